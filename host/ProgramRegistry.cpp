@@ -1,0 +1,61 @@
+#include "host/ProgramRegistry.h"
+
+#include <utility>
+
+namespace host {
+
+ProgramRegistry& ProgramRegistry::Instance() {
+    // Never destroyed: instances may release programs from static destructors of a host.
+    static ProgramRegistry* registry = new ProgramRegistry();
+    return *registry;
+}
+
+ProgramRegistry::Acquired ProgramRegistry::AcquireExisting(platform::GlContextId context, const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (Entry& entry : entries) {
+        // A program whose context has gone away is no longer valid; skip it and leave the
+        // entry to its remaining users.
+        if (entry.context == context && entry.key == key && glIsProgram(entry.program)) {
+            ++entry.users;
+            return {entry.id, entry.program};
+        }
+    }
+    return {};
+}
+
+ProgramRegistry::EntryId ProgramRegistry::Add(platform::GlContextId context, std::string key, GLuint program) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const EntryId id = nextId++;
+    entries.push_back(Entry{id, context, std::move(key), program, 1});
+    return id;
+}
+
+GLuint ProgramRegistry::Release(EntryId id, platform::GlContextId* contextOut) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->id != id) continue;
+        if (it->users > 1) {
+            --it->users;
+            return 0;
+        }
+        const GLuint program = it->program;
+        if (contextOut) *contextOut = it->context;
+        entries.erase(it);
+        return program;
+    }
+    return 0;
+}
+
+std::size_t ProgramRegistry::EntryCount() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return entries.size();
+}
+
+unsigned ProgramRegistry::UserCount(EntryId id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Entry& entry : entries)
+        if (entry.id == id) return entry.users;
+    return 0;
+}
+
+}  // namespace host
