@@ -15,9 +15,12 @@ const char* const Plugin::kFragmentHeader =
     "\t";
 
 namespace {
-// Makes no program current when a frame ends, however it ends.
-struct ProgramUnbinder {
-    ~ProgramUnbinder() { glUseProgram(0); }
+// Hands the host back the program it had current when the frame began (normally none),
+// however the frame ends.
+struct HostProgramRestorer {
+    GLint hostProgram = 0;
+    HostProgramRestorer() { glGetIntegerv(GL_CURRENT_PROGRAM, &hostProgram); }
+    ~HostProgramRestorer() { glUseProgram(static_cast<GLuint>(hostProgram)); }
 };
 }  // namespace
 
@@ -100,7 +103,7 @@ FFUInt32 Plugin::StartGL(const FFGLViewportStruct* viewport) {
 
 FFUInt32 Plugin::ProcessFrame(ProcessOpenGLStruct* frame) {
     clock.Update(GetHostTime());
-    ProgramUnbinder unbindAtEnd;
+    HostProgramRestorer restoreHostProgram;
     shader.Use();
     SendDefaultUniforms(shader);
     SendParams(shader);

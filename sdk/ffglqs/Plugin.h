@@ -29,7 +29,7 @@ public:
     // releases everything (StopGL) and answers FF_FAIL.
     FFUInt32 StartGL(const FFGLViewportStruct* viewport) override;
     // Clock, main program with standard and parameter uniforms, BeforeRender, RenderFrame;
-    // always ends with no program current.
+    // always ends with the host's program current again.
     FFUInt32 ProcessFrame(ProcessOpenGLStruct* frame) override;
     // Releases the main program and the quad, then ReleaseResources. Safe to repeat.
     FFUInt32 StopGL() override;
