@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/FXBase.h"
+#include "framework/ShaderAssembly.h"
 
 namespace {
 // Debris materials an effect may pick for "Auto": 0 "Fragment" ... 9 "Digital".
@@ -20,7 +21,7 @@ void FXBase::SetupFramework(const std::string& effectSource, bool make3D, int au
     genericInertia = effectSource.find("bodyVel") == std::string::npos &&
                      effectSource.find("inertia") == std::string::npos;
 
-    mainFragmentCode = effectSource;
+    mainFragmentCode = vyrfx::AssembleMainFragmentCode(effectSource, {genericInertia, make3D, motionReveal});
     SetFragmentShader(mainFragmentCode);
 }
 

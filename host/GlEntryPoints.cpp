@@ -21,7 +21,7 @@ namespace {
     X(glGetError) X(glGetFloatv) X(glGetIntegerv) X(glGetProgramInfoLog) X(glGetProgramiv)              \
     X(glGetQueryObjecti64v) X(glGetQueryObjectiv) X(glGetQueryObjectui64v) X(glGetShaderInfoLog)        \
     X(glGetShaderiv) X(glGetString) X(glGetStringi) X(glGetSynciv) X(glGetUniformLocation)              \
-    X(glIsBuffer) X(glIsEnabled) X(glIsFramebuffer) X(glIsProgram) X(glIsQuery) X(glIsSync)             \
+    X(glIsBuffer) X(glIsEnabled) X(glIsFramebuffer) X(glIsProgram) X(glIsQuery) X(glIsShader) X(glIsSync)             \
     X(glIsTexture) X(glIsVertexArray) X(glLinkProgram) X(glMapBufferRange) X(glPixelStorei)             \
     X(glQueryCounter) X(glReadBuffer) X(glReadPixels) X(glShaderSource) X(glTexImage2D)                 \
     X(glTexParameteri) X(glTexSubImage2D) X(glTransformFeedbackVaryings) X(glUniform1f)                 \

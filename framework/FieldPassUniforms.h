@@ -1,0 +1,102 @@
+// The uniform values the frame pipeline hands the analysis-field passes each frame, computed
+// from the host parameters and the frame state. No GL here: the pipeline sets what these
+// return. History decays are raised to the power 60 x dt so that they hold per second; those
+// powers are taken in double precision from single-precision operands and handed on as
+// 32-bit floats.
+#pragma once
+
+#include <optional>
+
+namespace vyrfx {
+
+struct UniformVec2 {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// ---- single values
+
+// `warm` of a pass that keeps history: 1.0 once its warm-up counter is below 1, else 0.0.
+float WarmFromCounter(int warmUpCounter);
+
+// Input stabiliser `amin`: 1 - (0.9 x edgeSmooth)^(60 x previousDt).
+float InputStabiliserFollowRate(float edgeSmooth, float previousDt);
+// Mask stabiliser `amin`: as the input stabiliser's when edgeSmooth > 0.001, otherwise 1.0
+// (no smoothing).
+float MaskStabiliserFollowRate(float edgeSmooth, float previousDt);
+// Reveal and motion `decay`: motionDecay clamped to 0 .. 0.999, to the power 60 x previousDt.
+float HistoryDecayPerFrame(float motionDecay, float previousDt);
+// Reveal `thr`: 0.14 - 0.11 x motionSens (0.14 at 0, 0.03 at 1).
+float RevealChangeThreshold(float motionSens);
+// Mask `maskMode`: the "Mask_Source" option index, or 2 (whole frame) when a "Scope"
+// parameter exists and is below 0.5 ("Full Frame"). `scope` is empty when there is none.
+float MaskModeFor(float maskSource, std::optional<float> scope);
+// `maxUV`: (width / hardware width, height / hardware height) of the host input.
+UniformVec2 InputCoordinateScale(unsigned width, unsigned height, unsigned hardwareWidth, unsigned hardwareHeight);
+// `fieldTexel`: (1/480, 1/field height).
+UniformVec2 FieldTexelFor(int fieldHeight);
+// Inertia `aspYX`: host viewport height / max(1, host viewport width).
+float InertiaAspectFor(int viewportWidth, int viewportHeight);
+
+// ---- per pass
+
+struct InputStabiliserUniforms {
+    float amin = 1.0f;
+    float warm = 0.0f;
+};
+InputStabiliserUniforms InputStabiliserUniformsFor(float edgeSmooth, float previousDt,
+                                                   int stabilisedInputWarmUpCounter);
+
+struct RevealUniforms {
+    UniformVec2 texel;
+    float thr = 0.0f;
+    float decay = 0.0f;
+    float warm = 0.0f;
+};
+// The counters are read after this frame's input stabiliser pass decremented its own.
+RevealUniforms RevealUniformsFor(int stabilisationWidth, int stabilisationHeight, float motionSens, float motionDecay,
+                                 float previousDt, int revealWarmUpCounter, int stabilisedInputWarmUpCounter);
+
+struct MaskUniforms {
+    UniformVec2 maxUV;
+    UniformVec2 fieldTexel;
+    float maskMode = 0.0f;
+    float lumaKey = 0.0f;
+};
+MaskUniforms MaskUniformsFor(UniformVec2 maxUV, int fieldHeight, float maskMode, float lumaKey);
+
+struct BlurUniforms {
+    UniformVec2 dir;
+    float passIndex = 0.0f;
+};
+// Pass 0 blurs along x into the scratch target, pass 1 along y back into the mask target.
+BlurUniforms HorizontalBlurUniforms();
+BlurUniforms VerticalBlurUniforms(int fieldHeight);
+
+struct MaskStabiliserUniforms {
+    float amin = 1.0f;
+    float warm = 0.0f;
+};
+MaskStabiliserUniforms MaskStabiliserUniformsFor(float edgeSmooth, float previousDt, int maskFieldWarmUpCounter);
+
+struct MotionUniforms {
+    UniformVec2 maxUV;
+    UniformVec2 fieldTexel;
+    float sens = 0.0f;
+    float decay = 0.0f;
+    float warm = 0.0f;
+};
+MotionUniforms MotionUniformsFor(UniformVec2 maxUV, int fieldHeight, float motionSens, float motionDecay,
+                                 float previousDt, int motionWarmUpCounter);
+
+struct PhysicsUniforms {
+    UniformVec2 fieldTexel;
+    float dt = 0.0f;
+    float warm = 0.0f;
+    float inertia = 0.0f;
+    float stage = 0.0f;
+};
+// `dt` is this frame's interval; stage 0 writes the spring pair, stage 1 the physics field.
+PhysicsUniforms PhysicsUniformsFor(int fieldHeight, float dt, int physicsWarmUpCounter, float inertia, int stage);
+
+}  // namespace vyrfx

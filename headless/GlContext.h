@@ -1,0 +1,76 @@
+// An offscreen OpenGL 4.1 core context that a plug-in can render in. Backends: EGL on
+// Mesa's surfaceless platform (no display at all) and GLX on an X display (e.g. Xvfb).
+// Several contexts may exist at once; each is made current in turn on the calling thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace headless {
+
+enum class GlBackend { Egl, Glx };
+
+// "egl" / "glx" <-> GlBackend. Returns false for any other text.
+bool parseGlBackend(const std::string& text, GlBackend& backend);
+const char* glBackendName(GlBackend backend);
+
+// Opaque identity of a native context (EGLContext / GLXContext); only compared.
+using GlContextToken = const void*;
+
+// The native context current on this thread, whichever backend made it current; null if none.
+GlContextToken currentGlContextToken();
+
+// What the driver reports once a context is current.
+struct GlContextDescription {
+    std::string backend;
+    std::string vendor;
+    std::string renderer;
+    std::string version;
+    int major = 0;
+    int minor = 0;
+    bool coreProfile = false;
+};
+
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    // EGL on EGL_PLATFORM_SURFACELESS_MESA; no window system needed.
+    static std::unique_ptr<GlContext> createEgl(std::string& error);
+    // GLX on the X display named (empty: $DISPLAY), rendering into a 1x1 pbuffer.
+    static std::unique_ptr<GlContext> createGlx(std::string& error, const std::string& displayName = "");
+    static std::unique_ptr<GlContext> create(GlBackend backend, std::string& error);
+
+    // Makes this context current on the calling thread. False (and error text) on failure.
+    virtual bool makeCurrent() = 0;
+    // Leaves no context current on the calling thread (only if this one is current).
+    virtual void releaseCurrent() = 0;
+    virtual bool isCurrent() const = 0;
+    virtual GlBackend backend() const = 0;
+    virtual GlContextToken token() const = 0;
+    virtual const std::string& lastError() const = 0;
+
+    // Queries the driver; the context must be current.
+    GlContextDescription describe() const;
+
+protected:
+    GlContext() = default;
+};
+
+// Makes a context current for a scope and releases it on exit.
+class CurrentGlContext {
+public:
+    explicit CurrentGlContext(GlContext& context) : context_(context), ok_(context.makeCurrent()) {}
+    ~CurrentGlContext() { if (ok_) context_.releaseCurrent(); }
+    CurrentGlContext(const CurrentGlContext&) = delete;
+    CurrentGlContext& operator=(const CurrentGlContext&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    GlContext& context_;
+    bool ok_;
+};
+
+}  // namespace headless

@@ -1,0 +1,93 @@
+// A loaded FFGL 2 plug-in file: dlopen'ed, its plugMain found, identified (function 0) and
+// initialised (function 34). Typed wrappers cover the functions that need no instance.
+// Destroying it deinitialises the plug-in (function 2) and unloads the file; every
+// PluginInstance made from it must be released first.
+#pragma once
+
+#include "ffgl/FFGL.h"
+#include "headless/ParameterDescription.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace headless {
+
+// Function 0. Name and ID are trimmed copies of the fixed-size fields.
+struct PluginIdentity {
+    std::string name;
+    std::string id;
+    FFUInt32 type = FF_EFFECT;
+    FFUInt32 apiMajor = 0;
+    FFUInt32 apiMinor = 0;
+};
+
+// Function 13.
+struct PluginExtendedInfo {
+    FFUInt32 versionMajor = 0;
+    FFUInt32 versionMinor = 0;
+    std::string description;
+    std::string about;
+};
+
+// "effect", "source", "mixer" or "type N".
+std::string pluginTypeName(FFUInt32 type);
+
+class PluginLibrary {
+public:
+    // Loads, identifies and initialises the plug-in at path. On failure returns null and a
+    // message naming the file and the cause (missing file, not a shared library, no
+    // plugMain, no info, an FFGL 1 plug-in, failed initialisation).
+    static std::unique_ptr<PluginLibrary> open(const std::string& path, std::string& error);
+
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    const std::string& path() const { return path_; }
+    const PluginIdentity& identity() const { return identity_; }
+    bool hasLogCallback() const { return setLogCallback_ != nullptr; }
+
+    // plugMain itself, for codes without a wrapper.
+    FFMixed call(FFUInt32 functionCode, FFMixed input, FFInstanceID instance = nullptr) const;
+
+    std::optional<PluginExtendedInfo> extendedInfo() const;          // 13
+    FFUInt32 capability(FFUInt32 capabilityCode) const;              // 10: the raw answer
+    bool supports(FFUInt32 capabilityCode) const;                    // 10: answer is FF_SUPPORTED
+
+    FFUInt32 parameterCount() const;                                 // 4
+    std::string parameterName(FFUInt32 index) const;                 // 5
+    float parameterDefault(FFUInt32 index) const;                    // 6
+    std::string parameterDefaultText(FFUInt32 index) const;          // 6, text parameters
+    FFUInt32 parameterType(FFUInt32 index) const;                    // 15
+    FFUInt32 parameterElementCount(FFUInt32 index) const;            // 31
+    std::string parameterElementLabel(FFUInt32 index, FFUInt32 element) const;            // 35
+    std::optional<float> parameterElementValue(FFUInt32 index, FFUInt32 element) const;   // 36
+    std::optional<RangeStruct> parameterRange(FFUInt32 index) const;  // 41
+    bool parameterVisible(FFUInt32 index) const;                     // 45
+    FFUInt32 parameterUsage(FFUInt32 index) const;                   // 32
+    std::string parameterGroup(FFUInt32 index) const;                // 50
+
+    // Every parameter, described with the functions above (display names left empty: they
+    // need an instance, see ParameterTable::fillDisplayNames).
+    std::vector<ParameterDescription> describeParameters() const;
+
+    bool initialised() const { return initialised_; }
+    // Function 34 / function 2. open() initialises; the destructor deinitialises.
+    bool initialise();
+    void deinitialise();
+
+private:
+    PluginLibrary(std::string path, void* handle, FF_Main_FuncPtr plugMain, FF_SetLogCallback_FuncPtr setLogCallback);
+    bool readIdentity(std::string& error);
+
+    std::string path_;
+    void* handle_ = nullptr;
+    FF_Main_FuncPtr plugMain_ = nullptr;
+    FF_SetLogCallback_FuncPtr setLogCallback_ = nullptr;
+    PluginIdentity identity_;
+    bool initialised_ = false;
+};
+
+}  // namespace headless

@@ -1,0 +1,18 @@
+// `ffglhost info PLUGIN`: the plug-in's identity and its parameter table.
+#pragma once
+
+#include "headless/GlContext.h"
+
+#include <string>
+
+namespace ffglhost {
+
+struct InfoOptions {
+    std::string pluginPath;
+    headless::GlBackend backend = headless::GlBackend::Egl;
+};
+
+// Prints to stdout; errors to stderr. Returns the process exit code.
+int runInfo(const InfoOptions& options);
+
+}  // namespace ffglhost

@@ -1,0 +1,18 @@
+// Where frame N of a render goes. The output may be a pattern with one printf-style
+// integer field ("out_%04d.png", "frame%d.png"); without one, a sequence of several frames
+// gets "_0000", "_0001"... inserted before the extension, and a single frame uses the path
+// as given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ffglhost {
+
+// Checks the pattern has at most one %d / %0Nd field and no other '%' (use %% for a
+// literal one).
+bool validateOutputPattern(const std::string& pattern, std::string& error);
+
+std::string outputPathForFrame(const std::string& pattern, std::uint32_t frameIndex, std::uint32_t frameCount);
+
+}  // namespace ffglhost

@@ -1,0 +1,135 @@
+#include "GlTestSupport.h"
+
+#include <ostream>
+
+#include "ffglex/ScopedBindings.h"
+#include "ffglex/ScreenQuad.h"
+#include "host/GlEntryPoints.h"
+
+namespace vyrtest {
+
+const char* const kProbeVertexShader = R"(#version 410 core
+layout( location = 0 ) in vec4 vPosition;
+layout( location = 1 ) in vec2 vUV;
+out vec2 uv;
+out vec2 i_uv;
+void main()
+{
+    gl_Position = vPosition;
+    uv = vUV;
+    i_uv = vUV;
+}
+)";
+
+void GlTest::SetUp() {
+    std::string error;
+    context = headless::GlContext::createEgl(error);
+    if (!context) GTEST_SKIP() << "no EGL context on this machine: " << error;
+    if (!context->makeCurrent()) GTEST_SKIP() << "cannot make the EGL context current: " << context->lastError();
+    ASSERT_TRUE(host::EnsureGlEntryPoints()) << "GL entry points missing";
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+void GlTest::TearDown() {
+    if (!context || !context->isCurrent()) return;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    context->releaseCurrent();
+}
+
+GLuint CreateFloatTexture(int width, int height, const std::vector<float>& rgba, GLenum internalFormat,
+                          GLenum filter) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, GL_FLOAT,
+                 rgba.empty() ? nullptr : rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+GLuint CreateSolidTexture(int width, int height, std::array<float, 4> colour, GLenum internalFormat, GLenum filter) {
+    std::vector<float> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = colour[i % 4];
+    return CreateFloatTexture(width, height, rgba, internalFormat, filter);
+}
+
+FloatImage RenderToFloat(host::ShaderProgram& program, int width, int height, const std::vector<TextureInput>& textures,
+                         const std::function<void(host::ShaderProgram&)>& setUniforms) {
+    FloatImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0.0f);
+
+    GLuint target = 0, framebuffer = 0;
+    glGenTextures(1, &target);
+    {
+        ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, target);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glGenFramebuffers(1, &framebuffer);
+    ffglex::ScreenQuad quad;
+    quad.Initialise();
+    {
+        ffglex::ScopedFBOBinding fbo(framebuffer, ffglex::ScopedFBOBinding::Target::ReadDraw);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        ffglex::ScopedViewport viewport(0, 0, width, height);
+        ffglex::ScopedShaderBinding shader(program.GetGLID());
+        std::vector<std::unique_ptr<ffglex::ScopedTextureBinding>> bindings;
+        for (std::size_t unit = 0; unit < textures.size(); ++unit) {
+            bindings.push_back(std::make_unique<ffglex::ScopedTextureBinding>(
+                GL_TEXTURE0 + static_cast<GLenum>(unit), GL_TEXTURE_2D, textures[unit].texture));
+            program.Set(textures[unit].sampler, static_cast<int>(unit));
+        }
+        if (setUniforms) setUniforms(program);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        quad.Draw();
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, image.pixels.data());
+    }
+    quad.Release();
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &target);
+    return image;
+}
+
+::testing::AssertionResult Compile(host::ShaderProgram& program, const std::string& vertexText,
+                                   const std::string& fragmentText) {
+    ::testing::internal::CaptureStdout();
+    const bool compiled = program.Compile(vertexText, "", fragmentText);
+    const std::string diagnostics = ::testing::internal::GetCapturedStdout();
+    if (compiled) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "program did not compile:\n" << diagnostics;
+}
+
+bool GlObjectCounts::operator==(const GlObjectCounts& o) const {
+    return textures == o.textures && framebuffers == o.framebuffers && buffers == o.buffers &&
+           vertexArrays == o.vertexArrays && programs == o.programs && shaders == o.shaders && queries == o.queries;
+}
+
+GlObjectCounts CountGlObjects(GLuint nameRange) {
+    GlObjectCounts counts;
+    for (GLuint name = 1; name <= nameRange; ++name) {
+        counts.textures += glIsTexture(name) ? 1 : 0;
+        counts.framebuffers += glIsFramebuffer(name) ? 1 : 0;
+        counts.buffers += glIsBuffer(name) ? 1 : 0;
+        counts.vertexArrays += glIsVertexArray(name) ? 1 : 0;
+        counts.programs += glIsProgram(name) ? 1 : 0;
+        counts.shaders += glIsShader(name) ? 1 : 0;
+        counts.queries += glIsQuery(name) ? 1 : 0;
+    }
+    return counts;
+}
+
+std::ostream& operator<<(std::ostream& out, const GlObjectCounts& c) {
+    return out << "{textures " << c.textures << ", framebuffers " << c.framebuffers << ", buffers " << c.buffers
+               << ", vertex arrays " << c.vertexArrays << ", programs " << c.programs << ", shaders " << c.shaders
+               << ", queries " << c.queries << "}";
+}
+
+}  // namespace vyrtest
