@@ -18,8 +18,7 @@ void FXBase::SetupFramework(const std::string& effectSource, bool make3D, int au
     RegisterFrameworkParams(make3D, maskDefault);
     SetDisplayNames();
 
-    genericInertia = effectSource.find("bodyVel") == std::string::npos &&
-                     effectSource.find("inertia") == std::string::npos;
+    genericInertia = vyrfx::WantsGenericInertia(effectSource);
 
     mainFragmentCode = vyrfx::AssembleMainFragmentCode(effectSource, {genericInertia, make3D, motionReveal});
     SetFragmentShader(mainFragmentCode);

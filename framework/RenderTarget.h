@@ -36,6 +36,7 @@ struct PingPongPair {
     int warmUp = 0;
 
     RenderTarget& Newest() { return halves[index]; }
+    const RenderTarget& Newest() const { return halves[index]; }
     RenderTarget& Older() { return halves[1 - index]; }
     bool BothExist() const { return halves[0].Exists() && halves[1].Exists(); }
     void Flip() { index = 1 - index; }

@@ -1,0 +1,59 @@
+#include "tracker/FieldReadback.h"
+
+#include <cstring>
+
+#include "ffglex/ScopedBindings.h"
+
+namespace vyrfx {
+namespace {
+constexpr std::int64_t kBytesPerPixel = 16;  // RGBA, 32-bit floats
+}
+
+FieldReadback::PollResult FieldReadback::Poll() {
+    const GLenum status = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+    if (status == GL_TIMEOUT_EXPIRED) return PollResult::Pending;
+    glDeleteSync(fence);
+    fence = nullptr;
+    if (status == GL_WAIT_FAILED) return PollResult::Dropped;
+
+    const std::int64_t bytes = static_cast<std::int64_t>(readWidth) * readHeight * kBytesPerPixel;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+    if (!mapped) return PollResult::Dropped;
+    pixels.resize(static_cast<std::size_t>(bytes / sizeof(float)));
+    std::memcpy(pixels.data(), mapped, static_cast<std::size_t>(bytes));
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    return PollResult::Completed;
+}
+
+void FieldReadback::Issue(GLuint framebuffer, int width, int height, int readChannel) {
+    if (buffer == 0) glGenBuffers(1, &buffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    const std::int64_t bytes = static_cast<std::int64_t>(width) * height * kBytesPerPixel;
+    if (bufferSize != bytes) {
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+        bufferSize = bytes;
+    }
+    {
+        ffglex::ScopedFBOBinding binding(framebuffer, ffglex::ScopedFBOBinding::Target::Read);
+        GLint previousAlignment = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, nullptr);
+        glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
+    }
+    fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    readWidth = width;
+    readHeight = height;
+    channel = readChannel;
+}
+
+void FieldReadback::Release() {
+    if (fence) glDeleteSync(fence);
+    fence = nullptr;
+    if (buffer) glDeleteBuffers(1, &buffer);
+    buffer = 0;
+    bufferSize = 0;
+}
+
+}  // namespace vyrfx
