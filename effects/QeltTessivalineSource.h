@@ -1,10 +1,216 @@
-// GLSL source of the crowd effect, assembled by the framework into the main program.
+// GLSL source of the crowd effect, assembled by the framework into the main program: the
+// family helpers (SETUP, finish and the shared functions of the Qelt effects), the tracked
+// people from the blob tracker, and the effect's main: pastel normal-map bodies, face and
+// object boxes with label tags, stick-figure skeletons, the real picture inside shown boxes,
+// the chosen background and the final mix.
 #pragma once
 
-// The picture unchanged until the effect's shading lands.
 inline const char* const kQeltTessivalineSource = R"(
+
+// ---------------------------------------------------------------- Qelt helpers
+// Declares, at the start of a function: uv (picture 0..1), P (aspect space), tx (one pixel in
+// uv), s4 (input, premultiplied), a (its coverage), s (its straight colour) and L (its luma).
+#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP(uv); vec2 tx = 1.0 / resolution; \
+    vec4 s4 = srcPM(uv); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); \
+    float L = luma(s);
+
+float LU(vec2 p) { return luma(srcRGB(p)); }
+vec3 S(vec2 p) { return srcRGB(p); }
+float tick(float r) { return floor(time * r); }
+float grain(float amt) { return (hash21(gl_FragCoord.xy + fract(time * 13.7) * 97.0) - 0.5) * amt; }
+
+vec3 rgb2hsv(vec3 c) {
+    vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
+    vec4 p = mix(vec4(c.b, c.g, K.w, K.z), vec4(c.g, c.b, K.x, K.y), step(c.b, c.g));
+    vec4 q = mix(vec4(p.x, p.y, p.w, c.r), vec4(c.r, p.y, p.z, p.x), step(p.x, c.r));
+    float d = q.x - min(q.w, q.y);
+    return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + 1e-10)), d / (q.x + 1e-10), q.x);
+}
+
+vec3 hsv2rgb(vec3 c) {
+    vec3 p = abs(fract(c.x + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0);
+    return c.z * mix(vec3(1.0), clamp(p - 1.0, 0.0, 1.0), c.y);
+}
+
+vec3 hueRGB(float h, float sat) { return hsv2rgb(vec3(fract(h), sat, 1.0)); }
+
+float contrastF(float v, float c) { return clamp((v - 0.5) * (1.0 + 2.0 * c) + 0.5, 0.0, 1.0); }
+
+// Sobel gradient length of the picture's luma, taps r pixels apart.
+float edgeMag(vec2 uv, float r) {
+    vec2 o = r / resolution;
+    float tl = LU(uv + vec2(-o.x, o.y)), tc = LU(uv + vec2(0.0, o.y)), tr = LU(uv + vec2(o.x, o.y));
+    float ml = LU(uv + vec2(-o.x, 0.0)), mr = LU(uv + vec2(o.x, 0.0));
+    float bl = LU(uv + vec2(-o.x, -o.y)), bc = LU(uv + vec2(0.0, -o.y)), br = LU(uv + vec2(o.x, -o.y));
+    float gx = (tr + 2.0 * mr + br) - (tl + 2.0 * ml + bl);
+    float gy = (tl + 2.0 * tc + tr) - (bl + 2.0 * bc + br);
+    return length(vec2(gx, gy));
+}
+
+// Soft blur of radius r pixels: the centre and eight directions at two distances.
+vec3 blurR(vec2 uv, float r) {
+    vec3 sum = S(uv) * 2.0;
+    for (int i = 0; i < 8; i++) {
+        float ang = float(i) * 0.785398 + 0.39;
+        vec2 d = vec2(cos(ang), sin(ang)) / resolution;
+        sum += S(uv + d * r) + S(uv + d * r * 0.5) * 1.5;
+    }
+    return sum / 22.0;
+}
+
+// Distances to the nearest and second-nearest Voronoi feature points.
+vec2 vor(vec2 q) {
+    vec2 id = floor(q);
+    float d1 = 9.0, d2 = 9.0;
+    for (int oy = -1; oy <= 1; oy++) {
+        for (int ox = -1; ox <= 1; ox++) {
+            vec2 cell = id + vec2(float(ox), float(oy));
+            float d = length(q - (cell + hash22(cell)));
+            if (d < d1) {
+                d2 = d1;
+                d1 = d;
+            } else if (d < d2) {
+                d2 = d;
+            }
+        }
+    }
+    return vec2(d1, d2);
+}
+
+// The effect's output: its colour (with the shared volume light) mixed with the picture by
+// Mix, premultiplied and guarded.
+vec4 finish(vec3 col, float alpha, vec2 uv) {
+    vec4 o = srcPM(uv);
+    vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3(0.0);
+    vec3 c = mix(orig, clamp(vol3D(clamp(col, 0.0, 1.0), uv, Volume_3D), 0.0, 1.0), Mix);
+    float aa = mix(o.a, clamp(alpha, 0.0, 1.0), Mix);
+    return safePM(vec4(c * aa, aa));
+}
+// ---------------------------------------------------------------- end Qelt helpers
+
+// Tracked people, oldest first: box (x0, y0, x1, y1) in picture uv and (alpha, id, area, age).
+#define MAXB 16
+uniform vec4 blobBox[MAXB];
+uniform vec4 blobInfo[MAXB];
+uniform int blobCount;
+
+// Distance from p to the segment a-b.
+float segD2(vec2 p, vec2 a, vec2 b) {
+    vec2 pa = p - a, ba = b - a;
+    float t = clamp(dot(pa, ba) / max(dot(ba, ba), 1e-8), 0.0, 1.0);
+    return length(pa - ba * t);
+}
+
+// Pastel normal-map colour: the wide-blurred mask inflates the body, the picture's luma adds
+// fine folds; flat areas come out lavender, slopes lilac, mint and pink.
+vec3 normalShade(vec2 uv) {
+    vec2 e = 2.0 / resolution;
+    float hx = (field(uv + vec2(3.0 * e.x, 0.0)).b - field(uv - vec2(3.0 * e.x, 0.0)).b) * 2.2
+             + (LU(uv + vec2(e.x, 0.0)) - LU(uv - vec2(e.x, 0.0))) * Bump;
+    float hy = (field(uv + vec2(0.0, 3.0 * e.y)).b - field(uv - vec2(0.0, 3.0 * e.y)).b) * 2.2
+             + (LU(uv + vec2(0.0, e.y)) - LU(uv - vec2(0.0, e.y))) * Bump;
+    vec3 n = normalize(vec3(-6.0 * hx, -6.0 * hy, 1.0));
+    vec3 c = n * 0.5 + 0.5;
+    c = vec3(c.x + 0.1, c.y * 0.95, c.z * 0.8 + 0.15);
+    c = mix(vec3(luma(c)), c, 0.85) * 0.9 + 0.12;
+    vec3 l = normalize(vec3(0.4, 0.6, 1.0));
+    float sp = pow(max(reflect(-l, n).z, 0.0), 24.0);
+    return clamp(c + sp * Shine * 0.5, 0.0, 1.0);
+}
+
 void main()
 {
-    fragColor = texture(inputTexture, i_uv);
+    SETUP
+    float px = PX();
+    float m = maskAt(uv);
+    vec3 nc = normalShade(uv);
+
+    vec3 body = mix(s, nc * (0.75 + 0.35 * L), Normal);
+    vec3 col = body;
+    float showReal = 0.0;
+    vec4 lines = vec4(0.0);
+
+    for (int i = 0; i < 16; i++) {
+        if (i >= blobCount) break;
+        vec2 lo = toP(blobBox[i].xy);
+        vec2 hi = toP(blobBox[i].zw);
+        vec2 sz = hi - lo;
+        if (sz.y < 0.04) continue;
+        vec3 h = hash32(vec2(blobInfo[i].y, 2.0));
+
+        vec2 fh = vec2(1.0, 1.15) * clamp(0.16 * sz.x, 0.05 * sz.y, 0.12 * sz.y);
+        vec2 fc = vec2(lo.x + sz.x * (0.5 + 0.15 * (h.x - 0.5)), hi.y - 1.25 * fh.y);
+        vec2 oh1 = vec2(0.05 * sz.y, 0.035 * sz.y);
+        vec2 oc1 = vec2(lo.x + sz.x * (0.3 + 0.4 * h.y), lo.y + 0.04 * sz.y);
+        vec2 oh2 = vec2(0.06 * sz.y, 0.07 * sz.y);
+        vec2 oc2 = vec2(lo.x + sz.x * (0.15 + 0.7 * h.z), lo.y + 0.45 * sz.y);
+
+        for (int b = 0; b < 3; b++) {
+            vec2 c = b == 0 ? fc : (b == 1 ? oc1 : oc2);
+            vec2 hs = b == 0 ? fh : (b == 1 ? oh1 : oh2);
+            float on = Boxes;
+            if (b > 0) on = fract(7.0 * h.x + 0.31 * float(b)) >= 0.35 + 0.3 * float(b) ? Object_Boxes : 0.0;
+            if (on < 0.5) continue;
+
+            vec2 d = abs(P - c) - hs;
+            if (max(d.x, d.y) < 0.0) showReal = 1.0;
+
+            float edge = 1.0 - smoothstep(0.0, 1.3 * px, abs(max(d.x, d.y)));
+            vec3 bc = b == 0 ? vec3(0.25, 0.9, 1.0) : vec3(1.0, 0.45, 0.85);
+            lines = over(lines, outPM(bc, edge));
+
+            vec2 tg = P - vec2(c.x - hs.x, c.y + hs.y);
+            if (Labels > 0.5 && tg.x > 0.0 && tg.x < 0.9 * hs.x && tg.y > 0.0 && tg.y < 0.012) {
+                float txt = (hash21(floor(tg / (2.0 * px)) + float(i)) >= 0.5 && tg.y >= 0.003 && tg.y <= 0.009
+                             && tg.x >= 0.004) ? 1.0 : 0.0;
+                lines = over(lines, outPM(mix(bc, vec3(0.05), txt), 1.0));
+            }
+        }
+
+        if (Skeleton > 0.0 && h.z < Skeleton) {
+            float cx = lo.x + 0.5 * sz.x;
+            vec2 head = fc - vec2(0.0, 1.2 * fh.y);
+            vec2 neck = vec2(cx, hi.y - 0.2 * sz.y);
+            vec2 hip = vec2(cx, lo.y + 0.5 * sz.y);
+            vec2 shL = neck + vec2(-0.22 * sz.x, -0.02 * sz.y);
+            vec2 shR = neck + vec2(0.22 * sz.x, -0.02 * sz.y);
+            vec2 haL = vec2(lo.x + 0.1 * sz.x, lo.y + sz.y * (0.45 + 0.1 * h.y));
+            vec2 haR = vec2(hi.x - 0.1 * sz.x, lo.y + sz.y * (0.5 - 0.1 * h.x));
+            vec2 elL = (shL + haL) * 0.5 + vec2(-0.06 * sz.x, 0.0);
+            vec2 elR = (shR + haR) * 0.5 + vec2(0.06 * sz.x, 0.0);
+            vec2 hpL = hip + vec2(-0.12 * sz.x, 0.0);
+            vec2 hpR = hip + vec2(0.12 * sz.x, 0.0);
+            vec2 knL = vec2(cx - 0.15 * sz.x, lo.y + 0.25 * sz.y);
+            vec2 knR = vec2(cx + 0.15 * sz.x, lo.y + 0.26 * sz.y);
+            vec2 ftL = vec2(cx - 0.18 * sz.x, lo.y + 0.03 * sz.y);
+            vec2 ftR = vec2(cx + 0.18 * sz.x, lo.y + 0.03 * sz.y);
+
+            float dd = segD2(P, head, neck);
+            dd = min(dd, segD2(P, neck, hip));
+            dd = min(dd, segD2(P, shL, shR));
+            dd = min(dd, segD2(P, shL, elL));
+            dd = min(dd, segD2(P, elL, haL));
+            dd = min(dd, segD2(P, shR, elR));
+            dd = min(dd, segD2(P, elR, haR));
+            dd = min(dd, segD2(P, hpL, hpR));
+            dd = min(dd, segD2(P, hpL, knL));
+            dd = min(dd, segD2(P, knL, ftL));
+            dd = min(dd, segD2(P, hpR, knR));
+            dd = min(dd, segD2(P, knR, ftR));
+            lines = over(lines, outPM(vec3(1.0), (1.0 - smoothstep(0.6 * px, 1.8 * px, dd)) * 0.9));
+        }
+    }
+
+    col = mix(col, s, showReal);
+
+    int bgMode = int(Background + 0.5);
+    vec4 background = vec4(0.0);
+    if (bgMode == 1) background = vec4(0.95, 0.95, 0.96, 1.0);
+    else if (bgMode == 2) background = srcPM(uv);
+
+    vec4 res = over(outPM(col, m * a), background);
+    res = over(lines, res);
+    vec3 straight = res.a > 1e-4 ? clamp(res.rgb / res.a, 0.0, 1.0) : vec3(0.0);
+    fragColor = finish(straight, res.a, uv);
 }
 )";
