@@ -2,6 +2,7 @@
 //   2025-01-31 21:04:05  Vyr Tessivaline    1920x1080  scale 100%   59.9 fps  gpu   3.42 ms (max   5.10)  cpu  0.85 ms (max  2.30)
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 

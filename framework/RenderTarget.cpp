@@ -1,7 +1,6 @@
 #include "framework/RenderTarget.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "ffglex/FramebufferCreation.h"
@@ -62,11 +61,10 @@ void ClearRenderTarget(const RenderTarget& target) {
 FieldSize FieldSizeFor(unsigned viewportWidth, unsigned viewportHeight) {
     const double width = std::max(1u, viewportWidth);
     const double height = std::max(1u, viewportHeight);
-    // std::round rounds half away from zero. Heights past int's range are clamped so the
-    // target creation fails cleanly instead of overflowing.
+    // std::round rounds half away from zero.
     const double rows = std::round(height * kFieldWidth / width);
-    const int clampedRows = rows >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(rows);
-    return FieldSize{kFieldWidth, std::max(kMinFieldHeight, clampedRows)};
+    return FieldSize{kFieldWidth, static_cast<int>(std::clamp(rows, static_cast<double>(kMinFieldHeight),
+                                                              static_cast<double>(kMaxFieldHeight)))};
 }
 
 }  // namespace vyrfx

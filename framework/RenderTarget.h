@@ -55,6 +55,9 @@ struct PingPongPair {
 constexpr int kFieldWidth = 480;
 // Never fewer rows than this, however wide the output.
 constexpr int kMinFieldHeight = 16;
+// Never more rows than this, however tall the output: beyond an aspect of about 1:4 (a
+// 1 x 200 viewport would ask for 96,000 rows) the fields could not be created at all.
+constexpr int kMaxFieldHeight = 2048;
 
 struct FieldSize {
     int width = kFieldWidth;
@@ -62,7 +65,7 @@ struct FieldSize {
 };
 
 // 480 wide and proportional in height to the viewport (a width or height of 0 counts as 1),
-// rounded half away from zero, at least 16 rows.
+// rounded half away from zero, at least 16 and at most 2048 rows.
 FieldSize FieldSizeFor(unsigned viewportWidth, unsigned viewportHeight);
 
 }  // namespace vyrfx

@@ -25,6 +25,9 @@ TEST(FrameRules, FieldSize) {
         {1920, 1080, 270}, {1080, 1920, 853}, {5000, 1, 16}, {1280, 720, 270}, {640, 481, 361},
         {0, 0, 480},  // width and height 0 count as 1
         {3, 1, 160},
+        {1, 200, 2048},  // taller than 1:4.27 is held at 2048 rows
+        {9, 40, 2048},
+        {9, 38, 2027},
     };
     for (const FieldSizeCase& c : cases) {
         const vyrfx::FieldSize size = vyrfx::FieldSizeFor(c.width, c.height);
