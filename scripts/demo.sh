@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and renders a demo picture through the Vyr Tessivaline
-# plug-in in the headless host (no GPU or display needed). Results go to out/.
+# Installs what is missing, builds, generates a synthetic clip of people with their matte,
+# and renders it through the Vyr Tessivaline plug-in in the headless host (no GPU or display
+# needed): once with the defaults and once on a white background. Writes videos and contact
+# sheets under out/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -8,18 +10,27 @@ out="$root/out"
 
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-mkdir -p "$out/demo"
+mkdir -p "$out"
 
-# A generated picture: a test pattern cut out by a person-shaped alpha matte (head and body).
-input="$out/demo_input.png"
-ffmpeg -v error -y -f lavfi \
-  -i "testsrc2=size=1280x720:rate=1,format=gbrap,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='255*max(lt(hypot((X-640)/180\,(Y-400)/290)\,1)\,lt(hypot((X-640)/90\,(Y-120)/90)\,1))'" \
-  -frames:v 1 "$input"
+host="$build/headless/ffglhost"
+plugin="$build/plugins/Vyr_Tessivaline.so"
 
-"$build/headless/ffglhost" info "$build/plugins/Vyr_Tessivaline.so"
-"$build/headless/ffglhost" render "$build/plugins/Vyr_Tessivaline.so" \
-  --input "$input" --output "$out/demo/frame_%04d.png" --frames 30 --fps 30
-cp "$out/demo/frame_0029.png" "$out/vyr_tessivaline_demo.png"
+# 4 seconds of three people walking, turning and dancing, 640x360 at 30 fps, the matte in
+# alpha (ProRes 4444), with every person's bounding box beside it.
+"$host" synth --output "$out/people.mov" --size 640x360 --seconds 4 --fps 30 --people 3 --seed 1
+
+"$host" info "$plugin"
 echo
-echo "Input:  $input"
-echo "Output: $out/vyr_tessivaline_demo.png (all frames in $out/demo/)"
+echo "Rendering with the defaults..."
+"$host" render "$plugin" --input "$out/people.mov" \
+  --output "$out/vyr_tessivaline_default.mp4" --sheet "$out/vyr_tessivaline_default_sheet.png"
+echo "Rendering on a white background..."
+"$host" render "$plugin" --input "$out/people.mov" --set "Background=White" \
+  --output "$out/vyr_tessivaline_white.mp4" --sheet "$out/vyr_tessivaline_white_sheet.png"
+
+echo
+echo "Input clip:      $out/people.mov (boxes: $out/people.boxes.csv)"
+echo "Defaults:        $out/vyr_tessivaline_default.mp4"
+echo "                 $out/vyr_tessivaline_default_sheet.png (input left, output right)"
+echo "White backdrop:  $out/vyr_tessivaline_white.mp4"
+echo "                 $out/vyr_tessivaline_white_sheet.png"

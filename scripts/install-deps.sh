@@ -9,7 +9,7 @@ packages=(
   libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   libstb-dev libcli11-dev
-  glslang-tools ffmpeg xvfb xauth apitrace
+  glslang-tools ffmpeg xvfb xauth apitrace bc
   clang libclang-rt-14-dev
 )
 

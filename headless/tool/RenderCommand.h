@@ -1,10 +1,11 @@
-// `ffglhost render`: runs pictures through a plug-in for a number of frames and writes
-// each frame as a PNG.
+// `ffglhost render`: runs a picture, a picture sequence or a video through a plug-in and
+// writes a PNG sequence or a video, optionally with a contact sheet beside it.
 #pragma once
 
 #include "headless/GlContext.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,22 +13,33 @@ namespace ffglhost {
 
 enum class InputPadding { None, MultipleOf16, PowerOfTwo };
 
+// How the input's alpha channel is read: straight alpha (premultiplied before upload), or a
+// matte beside complete colour (uploaded as it is: colour where the matte is 0 stays).
+enum class InputAlpha { Straight, Matte };
+
 struct RenderOptions {
     std::string pluginPath;
     std::vector<std::string> inputPaths;  // one per plug-in input; sources need none
-    std::string outputPattern;
-    std::uint32_t frames = 1;
-    std::string size;  // "WxH"; empty: the first input's size
-    double framesPerSecond = 60.0;
+    std::string outputPath;               // .png (sequence) or a video file
+    std::optional<std::uint64_t> frames;  // default: the input's length (a picture: 1)
+    std::string size;                     // "WxH"; empty: the first input's size
+    std::optional<double> framesPerSecond;  // default: the input video's rate, else 30
     double beatsPerMinute = 120.0;
-    std::vector<std::string> parameterSettings;  // "NAME=VALUE"
+    std::vector<std::string> parameterSettings;  // "NAME=VALUE" or "NAME=VALUE:TIME,..."
     InputPadding padding = InputPadding::None;
+    InputAlpha inputAlpha = InputAlpha::Straight;
+    std::string codec = "auto";
+    std::string contactSheetPath;
+    std::uint32_t contactSheetRows = 6;
     headless::GlBackend backend = headless::GlBackend::Egl;
     bool quiet = false;
 };
 
-// Errors go to stderr and give a non-zero exit code. Everything that can be checked
-// (files, sizes, parameter names and values) is checked before the first frame.
+constexpr double kDefaultFramesPerSecond = 30.0;
+
+// Errors go to stderr and give a non-zero exit code. Everything that can be checked (files,
+// sizes, parameter names, values and keyframes) is checked before the first frame, and
+// nothing is left under the output's name unless the render completes.
 int runRender(const RenderOptions& options);
 
 }  // namespace ffglhost

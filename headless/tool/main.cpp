@@ -1,8 +1,11 @@
 // ffglhost: runs FFGL 2 plug-ins without a screen or a GPU.
 //   ffglhost info PLUGIN
-//   ffglhost render PLUGIN --input in.png --output out.png [--frames N] [--set NAME=VALUE ...]
+//   ffglhost render PLUGIN --input in.mov --output out.mp4 [--set NAME=VALUE ...] [--sheet sheet.png]
+//   ffglhost synth --output people.mov [--people 3] [--seed 1]
 #include "InfoCommand.h"
+#include "InterruptFlag.h"
 #include "RenderCommand.h"
+#include "SynthCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -10,7 +13,7 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"ffglhost: load an FFGL 2 plug-in headlessly (EGL on Mesa, or GLX on an X display), "
-                 "describe it and render pictures through it"};
+                 "describe it, render pictures and videos through it, and generate test footage"};
     app.require_subcommand(1);
     app.fallthrough();  // --gl may also follow the subcommand
 
@@ -24,30 +27,71 @@ int main(int argc, char** argv) {
 
     ffglhost::RenderOptions render;
     std::string padding = "none";
-    CLI::App* renderCommand = app.add_subcommand("render", "render pictures through a plug-in into PNG files");
+    std::string inputAlpha = "straight";
+    std::uint64_t renderFrames = 0;
+    double renderRate = 0.0;
+    CLI::App* renderCommand =
+        app.add_subcommand("render", "render a picture, a picture sequence or a video through a plug-in");
     renderCommand->add_option("plugin", render.pluginPath, "plug-in file (.so)")->required();
     renderCommand->add_option("-i,--input", render.inputPaths,
-                              "input picture (PNG, JPEG...); repeat for a mixer's second input")
-        ->check(CLI::ExistingFile);
-    renderCommand->add_option("-o,--output", render.outputPattern,
-                              "output PNG; for several frames a pattern such as out_%04d.png, else _0000... "
-                              "is added before the extension")
+                              "input: a picture (.png, .jpg), a numbered sequence (shot_%04d.png) or any video "
+                              "ffmpeg reads; repeat for a mixer's second input");
+    renderCommand->add_option("-o,--output", render.outputPath,
+                              "output: .png (a sequence: out_%04d.png, else _0000... is added), .mp4 (H.264), "
+                              ".mov (ProRes 4444 with alpha), .mkv or .webm (VP9 with alpha)")
         ->required();
-    renderCommand->add_option("-n,--frames", render.frames, "number of frames to render")
+    renderCommand->add_option("--codec", render.codec, "auto (from the extension), png, h264, prores, qtrle or vp9")
+        ->check(CLI::IsMember({"auto", "png", "h264", "prores", "qtrle", "vp9"}));
+    renderCommand->add_option("-n,--frames", renderFrames, "number of frames (default: the input's length; a picture: 1)")
         ->check(CLI::PositiveNumber);
     renderCommand->add_option("-s,--size", render.size, "output size WxH (default: the first input's size)");
-    renderCommand->add_option("--fps", render.framesPerSecond, "host frame rate: time advances 1/fps per frame");
-    renderCommand->add_option("--bpm", render.beatsPerMinute, "tempo for the beat info");
+    renderCommand->add_option("--fps", renderRate,
+                              "frame rate: host time advances 1/fps per frame (default: the input video's, else 30)")
+        ->check(CLI::PositiveNumber);
+    renderCommand->add_option("--bpm", render.beatsPerMinute, "tempo for the beat info (default 120)");
     renderCommand->add_option("--set", render.parameterSettings,
-                              "NAME=VALUE: parameter by name or display name; numbers in the parameter's own "
-                              "units, options by label or index, booleans on/off");
+                              "NAME=VALUE by name or display name: numbers in the parameter's own units, options by "
+                              "label (\"Background=White\"), booleans on/off; keyframes VALUE:TIME,... with TIME a "
+                              "frame, seconds (5s) or a share of the clip (50%): \"Skeleton=0:0,1:5s\"");
     renderCommand->add_flag_callback("--pad", [&] { if (padding == "none") padding = "16"; },
                                      "allocate input textures rounded up to a multiple of 16, as padding hosts do");
     renderCommand->add_option("--pad-to", padding, "input texture padding: none, 16 (multiple of 16) or pow2")
         ->check(CLI::IsMember({"none", "16", "pow2"}));
-    renderCommand->add_flag("-q,--quiet", render.quiet, "print no file names or warnings");
+    renderCommand->add_option("--input-alpha", inputAlpha,
+                              "straight (default: premultiplied before upload) or matte (alpha is a matte beside "
+                              "complete colour, e.g. synth --background textured; uploaded as it is)")
+        ->check(CLI::IsMember({"straight", "matte"}));
+    renderCommand->add_option("--sheet", render.contactSheetPath,
+                              "also write a contact sheet PNG: evenly spaced input and output frames side by side");
+    renderCommand->add_option("--sheet-rows", render.contactSheetRows, "frames on the contact sheet (default 6)")
+        ->check(CLI::PositiveNumber);
+    renderCommand->add_flag("-q,--quiet", render.quiet, "no progress bar, summary or warnings");
+
+    ffglhost::SynthOptions synth;
+    std::string background = "transparent";
+    std::uint64_t synthFrames = 0;
+    CLI::App* synthCommand = app.add_subcommand(
+        "synth", "generate a clip of animated people with their matte in alpha, and their bounding boxes");
+    synthCommand->add_option("-o,--output", synth.outputPath,
+                             "clip: .mov (ProRes 4444 with alpha), .png sequence, .mp4 (opaque, no matte)...")
+        ->required();
+    synthCommand->add_option("--boxes", synth.boxesPath,
+                             "bounding boxes, .csv or .json (default: beside the clip, NAME.boxes.csv)");
+    synthCommand->add_option("-s,--size", synth.size, "size WxH (default 640x360)");
+    synthCommand->add_option("--fps", synth.framesPerSecond, "frame rate (default 30)")->check(CLI::PositiveNumber);
+    synthCommand->add_option("--seconds", synth.seconds, "length in seconds (default 4)")->check(CLI::PositiveNumber);
+    synthCommand->add_option("-n,--frames", synthFrames, "length in frames (instead of --seconds)")
+        ->check(CLI::PositiveNumber);
+    synthCommand->add_option("--people", synth.people, "number of people over the clip (default 3)");
+    synthCommand->add_option("--seed", synth.seed, "seed: the same seed gives the same clip (default 1)");
+    synthCommand->add_option("--background", background, "transparent (default) or textured (the matte stays in alpha)")
+        ->check(CLI::IsMember({"transparent", "textured"}));
+    synthCommand->add_option("--codec", synth.codec, "auto (from the extension), png, h264, prores, qtrle or vp9")
+        ->check(CLI::IsMember({"auto", "png", "h264", "prores", "qtrle", "vp9"}));
+    synthCommand->add_flag("-q,--quiet", synth.quiet, "no progress bar or summary");
 
     CLI11_PARSE(app, argc, argv);
+    ffglhost::watchForInterrupts();
 
     headless::GlBackend backend = headless::GlBackend::Egl;
     headless::parseGlBackend(backendName, backend);
@@ -55,7 +99,16 @@ int main(int argc, char** argv) {
         info.backend = backend;
         return ffglhost::runInfo(info);
     }
+    if (*synthCommand) {
+        if (synthFrames) synth.frames = synthFrames;
+        synth.background =
+            background == "textured" ? ffglhost::SynthBackground::Textured : ffglhost::SynthBackground::Transparent;
+        return ffglhost::runSynth(synth);
+    }
     render.backend = backend;
+    if (renderFrames) render.frames = renderFrames;
+    if (renderRate > 0.0) render.framesPerSecond = renderRate;
+    render.inputAlpha = inputAlpha == "matte" ? ffglhost::InputAlpha::Matte : ffglhost::InputAlpha::Straight;
     const std::map<std::string, ffglhost::InputPadding> paddings = {
         {"none", ffglhost::InputPadding::None},
         {"16", ffglhost::InputPadding::MultipleOf16},

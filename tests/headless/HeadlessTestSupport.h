@@ -48,8 +48,10 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("headless_tests_" + std::string(test ? test->name() : "run") + "_" + std::to_string(::getpid()));
+        std::string name = test ? test->name() : "run";
+        for (char& c : name)
+            if (c == '/') c = '_';  // parameterised tests are named "Test/Case"
+        path_ = std::filesystem::temp_directory_path() / ("headless_tests_" + name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -1,0 +1,175 @@
+// Frame cost of the pipeline on the headless host, in one run: the median frame time of the
+// plug-in at 1280x720, 1920x1080 and 3840x2160 with "Render_Scale" "Full", the GPU time of the
+// "fields" stage alone (from the plug-in's own pass timers), the 3840x2160 / 1280x720 ratio of
+// that stage, and the ratio of a whole frame to the pass-through plug-in's frame.
+//
+//   pipeline_bench [frames per size, default 30]
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "headless/GlContext.h"
+#include "headless/HostFramebuffer.h"
+#include "headless/InputTexture.h"
+#include "headless/PluginInstance.h"
+#include "headless/PluginLibrary.h"
+
+namespace {
+
+struct Size {
+    std::uint32_t width, height;
+    std::uint32_t inputWidth = 0, inputHeight = 0;  // 0: the input is as big as the output
+    std::uint32_t InputWidth() const { return inputWidth ? inputWidth : width; }
+    std::uint32_t InputHeight() const { return inputHeight ? inputHeight : height; }
+};
+
+std::vector<std::uint8_t> personPicture(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const float dx = (x + 0.5f) / width - 0.5f, dy = (y + 0.5f) / height - 0.45f;
+            if (dx * dx * 9.0f + dy * dy * 2.5f < 0.25f) {
+                std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                p[0] = static_cast<std::uint8_t>(x * 255 / width);
+                p[1] = 120;
+                p[2] = static_cast<std::uint8_t>(y * 255 / height);
+                p[3] = 255;
+            }
+        }
+    return pixels;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Standard error goes to a file while frames run, so the pass-timer lines can be read back.
+class CapturedStderr {
+public:
+    CapturedStderr() : path("/tmp/pipeline_bench_stderr_" + std::to_string(getpid())) {
+        std::fflush(stderr);
+        saved = dup(2);
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        dup2(fileno(file), 2);
+        std::fclose(file);
+    }
+    std::string Finish() {
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::remove(path.c_str());
+        return text.str();
+    }
+
+private:
+    std::string path;
+    int saved = -1;
+};
+
+// The last "fields" figure of the pass-timer report lines in `text`, or -1.
+double lastFieldsMs(const std::string& text) {
+    double fields = -1.0;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t at = line.find("fields ");
+        if (line.rfind("passes ms:", 0) == 0 && at != std::string::npos) fields = std::atof(line.c_str() + at + 7);
+    }
+    return fields;
+}
+
+struct Measurement {
+    double frameMs = 0.0;
+    double fieldsMs = -1.0;
+};
+
+Measurement measure(headless::PluginLibrary& library, Size size, int frames, bool fullScale) {
+    std::string error;
+    auto instance = headless::PluginInstance::create(library, size.width, size.height, error);
+    if (!instance) {
+        std::fprintf(stderr, "cannot instantiate: %s\n", error.c_str());
+        std::exit(1);
+    }
+    if (fullScale) {
+        for (const auto& param : library.describeParameters())
+            if (param.name == "Render_Scale") instance->setParameter(param.index, 1.0f);  // "Full"
+    }
+    headless::InputTexture input(personPicture(size.InputWidth(), size.InputHeight()), size.InputWidth(),
+                                 size.InputHeight());
+    headless::HostFramebuffer output(size.width, size.height);
+    for (int i = 0; i < 3; ++i) {
+        instance->setTime(i / 60.0);
+        instance->processFrame(input, output);
+    }
+    glFinish();
+    std::vector<double> times;
+    CapturedStderr captured;
+    for (int i = 0; i < frames; ++i) {
+        instance->setTime((i + 3) / 60.0);
+        const auto start = std::chrono::steady_clock::now();
+        instance->processFrame(input, output);
+        glFinish();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    Measurement result;
+    result.fieldsMs = lastFieldsMs(captured.Finish());
+    result.frameMs = median(times);
+    instance->release();
+    input.release();
+    output.release();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(30, std::atoi(argv[1])) : 30;
+    // Read by the plug-in once, when its library is loaded: its pass timers report every
+    // 30 frames on standard error.
+    setenv("FX_PASS_TIMES", "1", 1);
+
+    std::string error;
+    auto context = headless::GlContext::createEgl(error);
+    if (!context || !context->makeCurrent()) {
+        std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+        return 1;
+    }
+    auto plugin = headless::PluginLibrary::open(VYR_MODULE_PATH, error);
+    auto passthrough = headless::PluginLibrary::open(VYR_PASSTHROUGH_PATH, error);
+    if (!plugin || !passthrough) {
+        std::fprintf(stderr, "cannot load the plug-ins: %s\n", error.c_str());
+        return 1;
+    }
+
+    // The last row keeps a 1280x720 input under a 3840x2160 output: it separates the cost of
+    // sampling a big input from the cost of the output size.
+    const Size sizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}, {3840, 2160, 1280, 720}};
+    std::printf("%-10s %-10s %12s %12s %14s %10s\n", "output", "input", "frame ms", "fields ms", "pass-through",
+                "ratio");
+    double fieldsSmall = 0.0, fieldsLarge = 0.0;
+    for (const Size& size : sizes) {
+        const Measurement effect = measure(*plugin, size, frames, true);
+        const Measurement baseline = measure(*passthrough, size, frames, false);
+        std::printf("%4ux%-5u %4ux%-5u %12.2f %12.2f %14.2f %9.1fx\n", size.width, size.height, size.InputWidth(),
+                    size.InputHeight(), effect.frameMs, effect.fieldsMs, baseline.frameMs,
+                    effect.frameMs / std::max(baseline.frameMs, 1e-6));
+        std::fflush(stdout);
+        if (size.width == 1280) fieldsSmall = effect.fieldsMs;
+        if (size.width == 3840 && size.inputWidth == 0) fieldsLarge = effect.fieldsMs;
+    }
+    std::printf("fields stage 3840x2160 / 1280x720: %.3f\n", fieldsLarge / std::max(fieldsSmall, 1e-6));
+    return 0;
+}

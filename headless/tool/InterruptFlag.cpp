@@ -1,0 +1,35 @@
+#include "InterruptFlag.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace ffglhost {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int signalNumber) {
+    if (interrupted) {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
+    interrupted = 1;
+}
+
+}  // namespace
+
+void watchForInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool interruptRequested() {
+    return interrupted != 0;
+}
+
+}  // namespace ffglhost

@@ -1,0 +1,74 @@
+#include "PluginSession.h"
+
+#include "CapturedOutput.h"
+
+#include <iostream>
+
+namespace ffglhost {
+namespace {
+
+// Appends what the plug-in printed, indented, or passes it on when all went well.
+std::string withPluginText(const std::string& message, const std::string& pluginText) {
+    if (pluginText.empty()) return message;
+    std::string indented;
+    std::size_t start = 0;
+    while (start < pluginText.size()) {
+        const auto end = pluginText.find('\n', start);
+        indented += "\n  | " + pluginText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return message + "\nthe plug-in said:" + indented;
+}
+
+void passOn(const std::string& pluginText, bool quiet) {
+    if (!pluginText.empty() && !quiet) std::cerr << pluginText << '\n';
+}
+
+}  // namespace
+
+PluginSession::~PluginSession() {
+    if (instance && context && context->makeCurrent()) instance->release();
+    instance.reset();
+    context.reset();
+    library.reset();
+}
+
+std::string otherBackendHint(headless::GlBackend backend) {
+    return backend == headless::GlBackend::Egl
+               ? " (if the plug-in needs a GLX context, try --gl glx on an X display, e.g. under Xvfb)"
+               : " (to run without an X display, try --gl egl)";
+}
+
+bool openPluginLibrary(const std::string& path, PluginSession& session, bool quiet, std::string& error) {
+    CapturedOutput captured;
+    session.library = headless::PluginLibrary::open(path, error);
+    const std::string pluginText = captured.stop();
+    if (!session.library) {
+        error = withPluginText(error, pluginText);
+        return false;
+    }
+    passOn(pluginText, quiet);
+    return true;
+}
+
+bool startPluginInstance(PluginSession& session, headless::GlBackend backend, std::uint32_t width,
+                         std::uint32_t height, bool quiet, std::string& error) {
+    session.context = headless::GlContext::create(backend, error);
+    if (!session.context) return false;
+    if (!session.context->makeCurrent()) {
+        error = session.context->lastError();
+        return false;
+    }
+    CapturedOutput captured;
+    session.instance = headless::PluginInstance::create(*session.library, width, height, error);
+    const std::string pluginText = captured.stop();
+    if (!session.instance) {
+        error = withPluginText(error + otherBackendHint(backend), pluginText);
+        return false;
+    }
+    passOn(pluginText, quiet);
+    return true;
+}
+
+}  // namespace ffglhost

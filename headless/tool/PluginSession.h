@@ -1,0 +1,32 @@
+// A plug-in made ready to render: loaded, given a GL context of the chosen backend and
+// instantiated, with what the plug-in printed meanwhile kept for the error message when a
+// step fails. Failures name the step, quote the plug-in and suggest the other GL backend
+// where that could help.
+#pragma once
+
+#include "headless/GlContext.h"
+#include "headless/PluginInstance.h"
+#include "headless/PluginLibrary.h"
+
+#include <memory>
+#include <string>
+
+namespace ffglhost {
+
+struct PluginSession {
+    // Declared in this order so that they go in reverse: instance, context, library.
+    std::unique_ptr<headless::PluginLibrary> library;
+    std::unique_ptr<headless::GlContext> context;
+    std::unique_ptr<headless::PluginInstance> instance;
+
+    ~PluginSession();
+};
+
+bool openPluginLibrary(const std::string& path, PluginSession& session, bool quiet, std::string& error);
+bool startPluginInstance(PluginSession& session, headless::GlBackend backend, std::uint32_t width,
+                         std::uint32_t height, bool quiet, std::string& error);
+
+// " (if the plug-in needs a GLX context, try --gl glx)" or the EGL counterpart.
+std::string otherBackendHint(headless::GlBackend backend);
+
+}  // namespace ffglhost

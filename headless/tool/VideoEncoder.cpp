@@ -1,0 +1,104 @@
+#include "VideoEncoder.h"
+
+#include "ChildProcess.h"
+#include "PendingFile.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+namespace ffglhost {
+namespace {
+
+std::string rateText(double framesPerSecond) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", framesPerSecond);
+    return text;
+}
+
+class VideoEncoder final : public FrameSink {
+public:
+    VideoEncoder(const SinkSettings& settings, PendingFile file, std::unique_ptr<ChildProcess> ffmpeg)
+        : FrameSink(settings.format.keepsAlpha), settings_(settings), file_(std::move(file)), ffmpeg_(std::move(ffmpeg)),
+          rowBytes_(std::size_t(settings.width) * 4) {}
+
+    ~VideoEncoder() override {
+        // Unfinished: stop ffmpeg before its half-written file is deleted.
+        if (ffmpeg_) {
+            ffmpeg_->closeInput();
+            ffmpeg_->signal(SIGKILL);
+            ffmpeg_->wait();
+        }
+    }
+
+    bool write(const headless::Image& frame, std::string& error) override {
+        if (frame.width != settings_.width || frame.height != settings_.height) {
+            error = "internal: frame size changed while encoding";
+            return false;
+        }
+        // The pipe carries rows top-down.
+        if (ffmpeg_->writeRowsReversed(frame.rgba.data(), rowBytes_, frame.height)) return true;
+        ffmpeg_->wait();
+        error = "encoding " + file_.finalPath() + " failed: ffmpeg says: " + ffmpeg_->errorOutput();
+        return false;
+    }
+
+    bool finish(std::string& writtenPaths, std::string& error) override {
+        ffmpeg_->closeInput();
+        const int exitCode = ffmpeg_->wait();
+        const std::string messages = ffmpeg_->errorOutput();
+        ffmpeg_.reset();
+        if (exitCode != 0) {
+            error = "encoding " + file_.finalPath() + " failed (ffmpeg exit code " + std::to_string(exitCode) + ")" +
+                    (messages.empty() ? "" : ": " + messages);
+            return false;
+        }
+        if (!file_.commit(error)) return false;
+        writtenPaths = file_.finalPath();
+        return true;
+    }
+
+private:
+    SinkSettings settings_;
+    PendingFile file_;
+    std::unique_ptr<ChildProcess> ffmpeg_;
+    std::size_t rowBytes_;
+};
+
+}  // namespace
+
+std::vector<std::string> encoderArguments(VideoCodec codec, std::uint32_t width, std::uint32_t height) {
+    std::vector<std::string> arguments;
+    switch (codec) {
+        case VideoCodec::H264:
+            arguments = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"};
+            // 4:2:0 needs even sides: pad by one row or column of black.
+            if (width % 2 || height % 2) arguments.insert(arguments.begin(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+            break;
+        case VideoCodec::ProRes4444:
+            arguments = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le", "-vendor", "apl0"};
+            break;
+        case VideoCodec::QtAnimation:
+            arguments = {"-c:v", "qtrle", "-pix_fmt", "argb"};
+            break;
+        case VideoCodec::Vp9:
+            arguments = {"-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-crf", "24", "-b:v", "0"};
+            break;
+    }
+    return arguments;
+}
+
+std::unique_ptr<FrameSink> openVideoEncoder(const SinkSettings& settings, std::string& error) {
+    PendingFile file(settings.path);
+    std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt",
+                                          "rgba", "-s", std::to_string(settings.width) + "x" + std::to_string(settings.height),
+                                          "-framerate", rateText(settings.framesPerSecond), "-i", "-"};
+    for (auto& argument : encoderArguments(settings.format.codec, settings.width, settings.height))
+        arguments.push_back(std::move(argument));
+    arguments.insert(arguments.end(), {"-f", settings.format.muxer, file.temporaryPath()});
+    auto ffmpeg = ChildProcess::start(arguments, feedingItsInput(), error);
+    if (!ffmpeg) return nullptr;
+    return std::make_unique<VideoEncoder>(settings, std::move(file), std::move(ffmpeg));
+}
+
+}  // namespace ffglhost

@@ -1,0 +1,104 @@
+// The same pictures rendered on both GL backends: EGL (surfaceless) and GLX on an Xvfb
+// server the test starts itself. Also a plug-in built on GLX-flavoured GLEW, which runs on
+// EGL thanks to ffglhost's GLX stand-in, and fails there without it, with a hint to use GLX.
+#include "RenderToolSupport.h"
+
+using namespace headless_tests;
+
+namespace {
+
+class RenderBackendsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xvfb_ = new XvfbServer(); }
+    static void TearDownTestSuite() {
+        delete xvfb_;
+        xvfb_ = nullptr;
+    }
+
+    void SetUp() override {
+        std::string reason;
+        if (!headless::GlContext::createEgl(reason)) GTEST_SKIP() << "no OpenGL 4.1 context available: " << reason;
+        headless::Image image;
+        image.width = 160;
+        image.height = 90;
+        image.rgba = gradientPicture(160, 90);
+        for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+            image.rgba[i + 3] = std::uint8_t(i / 4 % 160 < 100 ? 255 : 0);  // a matte for the effect to key
+        std::string error;
+        ASSERT_TRUE(headless::savePng(folder_.file("in.png"), image, error)) << error;
+    }
+
+    std::map<std::string, std::string> onXvfb() const { return {{"DISPLAY", xvfb_->display()}}; }
+
+    headless::Image renderOn(const std::string& backend, const std::string& plugin, const std::vector<std::string>& extra,
+                             std::map<std::string, std::string> environment = {}) {
+        const std::string output = folder_.file(backend + "_" + std::to_string(++renders_) + ".png");
+        std::vector<std::string> arguments = {"--gl", backend, "render", plugin, "-i", folder_.file("in.png"), "-o", output,
+                                              "-n", "3", "--pad"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const ToolRun run = runFfglhost(arguments, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.all();
+        headless::Image rendered;
+        std::string error;
+        EXPECT_TRUE(headless::loadImage(outputPathOfLastFrame(output), rendered, error)) << error;
+        return rendered;
+    }
+
+    static std::string outputPathOfLastFrame(const std::string& output) {
+        return output.substr(0, output.size() - 4) + "_0002.png";
+    }
+
+    static XvfbServer* xvfb_;
+    ScratchFolder folder_;
+    int renders_ = 0;
+};
+
+XvfbServer* RenderBackendsTest::xvfb_ = nullptr;
+
+TEST_F(RenderBackendsTest, PassThroughRendersTheSameOnEglAndGlx) {
+    if (!xvfb_->running()) GTEST_SKIP() << xvfb_->problem();
+    const headless::Image egl = renderOn("egl", passthroughPluginPath(), {});
+    const headless::Image glx = renderOn("glx", passthroughPluginPath(), {}, onXvfb());
+    ASSERT_FALSE(egl.rgba.empty());
+    EXPECT_EQ(egl.rgba, glx.rgba);
+}
+
+TEST_F(RenderBackendsTest, OurEffectRendersTheSameOnEglAndGlx) {
+    if (!xvfb_->running()) GTEST_SKIP() << xvfb_->problem();
+    for (const std::vector<std::string>& settings :
+         {std::vector<std::string>{}, std::vector<std::string>{"--set", "Background=White", "--set", "Render Scale=75%"}}) {
+        const headless::Image egl = renderOn("egl", tessivalinePluginPath(), settings);
+        const headless::Image glx = renderOn("glx", tessivalinePluginPath(), settings, onXvfb());
+        ASSERT_FALSE(egl.rgba.empty());
+        const PixelDifference difference = compareChannels(egl.rgba, glx.rgba);
+        EXPECT_LE(difference.largest, 1) << "mean " << difference.mean;
+    }
+}
+
+TEST_F(RenderBackendsTest, GlewPluginRunsOnBothBackends) {
+    const headless::Image egl = renderOn("egl", glewPluginPath(), {});
+    ASSERT_FALSE(egl.rgba.empty());
+    if (!xvfb_->running()) GTEST_SKIP() << xvfb_->problem();
+    const headless::Image glx = renderOn("glx", glewPluginPath(), {}, onXvfb());
+    EXPECT_EQ(egl.rgba, glx.rgba);
+}
+
+TEST_F(RenderBackendsTest, WithoutTheStandInAGlewPluginFailsOnEglAndTheErrorSuggestsGlx) {
+    const ToolRun run = runFfglhost({"--gl", "egl", "render", glewPluginPath(), "-i", folder_.file("in.png"), "-o",
+                                     folder_.file("never.png")},
+                                    {{"FFGLHOST_NO_GLX_STAND_IN", "1"}});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("glewInit failed"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("try --gl glx"), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("never.png")));
+}
+
+TEST_F(RenderBackendsTest, GlxWithoutADisplaySaysHowToGetOne) {
+    const ToolRun run = runFfglhost(
+        {"--gl", "glx", "render", passthroughPluginPath(), "-i", folder_.file("in.png"), "-o", folder_.file("never.png")},
+        {{"DISPLAY", ":9999"}});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("Xvfb"), std::string::npos) << run.errors;
+}
+
+}  // namespace

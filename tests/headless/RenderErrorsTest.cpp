@@ -1,0 +1,94 @@
+// ffglhost render's failures, as a table: each stops with a clear message and a non-zero
+// exit code, and leaves no output file (nor a temporary one) behind.
+#include "RenderToolSupport.h"
+
+#include <fstream>
+
+using namespace headless_tests;
+
+namespace {
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "{in}", "{video}", "{out}", "{folder}" are filled in
+    std::vector<std::string> expected;   // text the messages must contain
+};
+
+class RenderErrorsTest : public ::testing::TestWithParam<FailureCase> {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!headless::GlContext::createEgl(reason)) GTEST_SKIP() << "no OpenGL 4.1 context available: " << reason;
+        headless::Image image;
+        image.width = 32;
+        image.height = 18;
+        image.rgba = gradientPicture(32, 18);
+        std::string error;
+        ASSERT_TRUE(headless::savePng(folder_.file("in.png"), image, error)) << error;
+        std::ofstream(folder_.file("broken.mp4")) << "this is not a video, only text with a video's name\n";
+        std::ofstream(folder_.file("text.so")) << "not a shared library\n";
+    }
+
+    std::string fill(const std::string& argument) const {
+        if (argument == "{in}") return folder_.file("in.png");
+        if (argument == "{video}") return folder_.file("broken.mp4");
+        if (argument == "{missing}") return folder_.file("absent.mov");
+        if (argument == "{out}") return folder_.file("result.mp4");
+        if (argument == "{sequence}") return folder_.file("result_%04d.png");
+        if (argument == "{sheet}") return folder_.file("sheet.png");
+        if (argument == "{text}") return folder_.file("text.so");
+        return argument;
+    }
+
+    ScratchFolder folder_;
+};
+
+TEST_P(RenderErrorsTest, StopsWithAClearMessageAndNoOutput) {
+    const FailureCase& failure = GetParam();
+    const std::vector<std::string> before = filesIn(folder_.path());
+    std::vector<std::string> arguments;
+    for (const auto& argument : failure.arguments) arguments.push_back(fill(argument));
+    const ToolRun run = runFfglhost(arguments);
+    EXPECT_NE(run.exitCode, 0) << run.all();
+    for (const auto& text : failure.expected)
+        EXPECT_NE(run.all().find(text), std::string::npos) << "\"" << text << "\" missing from:\n" << run.all();
+    EXPECT_EQ(filesIn(folder_.path()), before);
+}
+
+const FailureCase kFailures[] = {
+    {"MissingInput",
+     {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{missing}", "-o", "{out}"},
+     {"absent.mov", "does not exist"}},
+    {"UnreadableVideo",
+     {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{video}", "-o", "{out}"},
+     {"cannot read", "broken.mp4", "ffprobe"}},
+    {"UnknownParameter",
+     {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--sheet", "{sheet}", "--set", "Sharpness=2"},
+     {"unknown parameter \"Sharpness\"", "valid parameters", "\"Background\""}},
+    {"UnknownOptionLabel",
+     {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{sequence}", "--set", "Background=Purple"},
+     {"unknown option \"Purple\"", "Transparent (0), White (1), Source (2)"}},
+    {"MalformedKeyframe",
+     {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Skeleton=0:0,1:5x"},
+     {"malformed keyframe time \"5x\"", "VALUE:TIME"}},
+    {"KeyframeValueOutOfWords",
+     {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Skeleton=0:0,lots:5s"},
+     {"\"lots\"", "not a number"}},
+    {"NotAPlugin",
+     {"render", "{text}", "-i", "{in}", "-o", "{out}"},
+     {"text.so"}},
+    {"SharedLibraryWithoutPlugMain",
+     {"render", HEADLESS_NO_ENTRY_PLUGIN, "-i", "{in}", "-o", "{out}"},
+     {"no plugMain"}},
+    {"InstantiationFails",
+     {"render", VYR_BROKEN_SHADER_PLUGIN, "-i", "{in}", "-o", "{out}", "--sheet", "{sheet}"},
+     {"refused to instantiate", "the plug-in said:", "Fragment Shader error", "--gl glx"}},
+    {"UnknownOutputExtension",
+     {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "result.gif"},
+     {"valid extensions", ".mov"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderErrorsTest, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
