@@ -21,5 +21,10 @@ Qelt_Tessivaline::Qelt_Tessivaline() {
     AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
 
+#if defined(VYR_INJECT_MAIN_PROGRAM_FAULT)
+    // Test builds only: a main program that cannot compile, to prove the failure path.
+    SetupFramework(std::string(kQeltTessivalineSource) + "\nthis line does not compile;\n", true, 9, 0);
+#else
     SetupFramework(kQeltTessivalineSource, /*make3D=*/true, /*autoMaterial=*/9, /*maskDefault=*/0);
+#endif
 }

@@ -210,7 +210,9 @@ TEST_F(ModuleFrames, InstancesShareProgramsAndLeaveNothingBehind) {
 }
 
 TEST_F(ModuleFrames, ShaderThatDoesNotCompileFailsInstantiationCleanly) {
-    ModuleUnderTest module(VYR_BROKEN_MODULE_PATH);
+  for (const char* path : {VYR_BROKEN_MODULE_PATH, VYR_BROKEN_MAIN_MODULE_PATH}) {
+    SCOPED_TRACE(path);
+    ModuleUnderTest module(path);
     ASSERT_TRUE(module.Loaded()) << module.error;
     const vyrtest::GlObjectCounts before = vyrtest::CountGlObjects();
     ::testing::internal::CaptureStdout();
@@ -222,6 +224,10 @@ TEST_F(ModuleFrames, ShaderThatDoesNotCompileFailsInstantiationCleanly) {
     EXPECT_EQ(printed.find("Vertex Shader error: "), std::string::npos);
     EXPECT_EQ(printed.back(), '\n');
     EXPECT_EQ(vyrtest::CountGlObjects(), before) << "nothing left behind";
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(module.Instantiate(64, 64), nullptr) << "and the next try fails the same way";
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Fragment Shader error: ", 0), 0u);
+  }
 }
 
 }  // namespace
