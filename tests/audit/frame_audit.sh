@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Steady-state frame audit: traces the plug-in's GL calls with apitrace and checks that, after
+# the first frames, a frame creates no GL object, makes no call that waits for the GPU, and
+# makes the same number of GL calls every frame. Prints the calls per steady frame.
+#
+#   frame_audit.sh DRIVER MODULE WORKDIR
+set -euo pipefail
+driver="$1"; module="$2"; work="$3"
+mkdir -p "$work"
+
+scenarios=(
+  "defaults|"
+  "scale-75|Render Scale=75%"
+  "scale-50|Render Scale=50%"
+  "scale-full|Render Scale=Full"
+  "motion|Motion Mode=Motion"
+  "debris-digital|Material=Digital|Debris=1"
+  "debris-water-75|Material=Water|Debris=1|Render Scale=75%"
+)
+
+status=0
+for scenario in "${scenarios[@]}"; do
+  IFS='|' read -r -a parts <<<"$scenario"
+  name="${parts[0]}"
+  settings=("${parts[@]:1}")
+  trace="$work/$name.trace"
+  rm -f "$trace"
+  apitrace trace --api gl --output "$trace" "$driver" "$module" "${settings[@]}" >"$work/$name.log" 2>&1 || {
+    echo "$name: the traced run failed"; cat "$work/$name.log"; status=1; continue; }
+  apitrace dump --color=never --call-nos=no "$trace" >"$work/$name.txt"
+  # Frames lie between the driver's glLineWidth markers; the host's own calls
+  # around the plug-in (time, framebuffer binding) are part of each frame and the same each time.
+  report=$(awk -v name="$name" '
+    /^glLineWidth\(/ { if (frame >= 1) { counts[frame] = n } frame++; n = 0; next }
+    frame >= 1 {
+      n++
+      call = $0; sub(/\(.*/, "", call)
+      if (call ~ /^gl(Gen|Create)/ && call != "glCreateShader") created[frame] = created[frame] " " call
+      if (call == "glFinish" || call == "glFlush") waits[frame] = waits[frame] " " call
+      if (call == "glClientWaitSync" && $0 !~ /timeout = 0\)/) waits[frame] = waits[frame] " glClientWaitSync(timeout)"
+      if (call == "glWaitSync") waits[frame] = waits[frame] " glWaitSync"
+      if (call ~ /^glGetQueryObject/ && $0 ~ /GL_QUERY_RESULT[^_]/) waits[frame] = waits[frame] " " call "(GL_QUERY_RESULT)"
+      if (call == "glReadPixels" && $0 !~ /pixels = (NULL|0)\)/) readbacks[frame] = readbacks[frame] " glReadPixels(client memory)"
+      if (call == "glGetTexImage") readbacks[frame] = readbacks[frame] " glGetTexImage"
+    }
+    END {
+      bad = 0; min = 1e9; max = 0
+      for (f = 1; f < frame; f++) {
+        if (counts[f] < min) min = counts[f]; if (counts[f] > max) max = counts[f]
+        if (created[f] != "") { print name ": frame " f " creates:" created[f]; bad = 1 }
+        if (waits[f] != "") { print name ": frame " f " waits:" waits[f]; bad = 1 }
+        if (readbacks[f] != "") { print name ": frame " f " reads back:" readbacks[f]; bad = 1 }
+      }
+      printf "%s: %d steady frames, %d to %d GL calls per frame\n", name, frame - 1, min, max
+      if (min != max) { print name ": the number of GL calls changes from frame to frame"; bad = 1 }
+      exit bad
+    }' "$work/$name.txt") || status=1
+  echo "$report"
+done
+exit $status
