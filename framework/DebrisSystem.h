@@ -1,22 +1,120 @@
-// The debris particles: pieces of the effect's picture that break off the moving body.
+// The debris particles: up to 96 pieces of the effect's picture that break off the moving body,
+// fly, collide with it, the floor and the sides of the frame, and are drawn in front of or
+// behind it in the look of the chosen material. The whole piece state lives in four 96 x 1
+// float ping-pong pairs and a tile atlas of the pieces' pictures; each debris stage advances
+// the pieces, snapshots the tiles of pieces just born and composites picture and pieces into
+// the host framebuffer.
 #pragma once
 
+#include <GL/glew.h>
+
+#include <functional>
+
+#include "ffglex/ScreenQuad.h"
+#include "framework/RenderTarget.h"
 #include "framework/SharedTargetRegistry.h"
+#include "host/ShaderProgram.h"
 
 namespace vyrfx {
 
+struct DebrisPreset;
+
+// Number of pieces: one texel of each state texture per piece.
+constexpr int kDebrisPieceCount = 96;
+// The atlas holds one 32 x 32 tile per piece, 12 across and 8 up.
+constexpr int kDebrisAtlasColumns = 12;
+constexpr int kDebrisAtlasRows = 8;
+constexpr int kDebrisTileSize = 32;
+constexpr int kDebrisAtlasWidth = kDebrisAtlasColumns * kDebrisTileSize;
+constexpr int kDebrisAtlasHeight = kDebrisAtlasRows * kDebrisTileSize;
+// S0 position/velocity, S1 life/gravity/angle/spin, S2 size/phase/spawned/life scale,
+// S3 depth/depth speed/tilt/tilt speed.
+constexpr int kDebrisStateCount = 4;
+
+// The host parameters the debris reads every stage, with their fallbacks.
+struct DebrisSettings {
+    float amount = 0.0f;    // "Debris": scales the spawn probability
+    float material = 0.0f;  // "Material": option index
+    float collide = 1.0f;   // "Collide": scales the preset's collision strength
+    float ground = 1.0f;    // "Ground": the floor exists above 0.5
+    float inertia = 1.0f;   // "Inertia": scales the launch velocities
+};
+// Reads the settings through a by-name lookup that answers the fallback for a missing name.
+DebrisSettings ReadDebrisSettings(const std::function<float(const char* name, float fallback)>& lookup);
+
+// Everything one debris stage needs from the frame.
+struct DebrisStageInput {
+    GLint hostViewport[4] = {0, 0, 0, 0};  // read at the start of the frame; the composite draws into it
+    GLuint maskField = 0;                  // newest mask field
+    GLuint physicsField = 0;               // newest physics field
+    GLuint motionField = 0;                // newest motion field, 0 without motion analysis
+    float dt = 1.0f / 60.0f;               // this frame's interval
+    int autoMaterial = 0;                  // the row "Auto" stands for
+    DebrisSettings settings;
+};
+
+// The texts the three programs are compiled from (the real ones unless a test replaces them).
+struct DebrisProgramTexts {
+    const char* vertex;
+    const char* simulation;
+    const char* composite;
+    const char* capture;
+};
+DebrisProgramTexts DefaultDebrisProgramTexts();
+
 class DebrisSystem {
 public:
-    // Makes sure the debris programs, state and the shared debris target (RGBA8, width x
-    // height) exist. False switches the debris off for this frame.
-    bool Prepare(int /*renderWidth*/, int /*renderHeight*/) { return false; }
+    // Makes sure the debris programs, the ten state and atlas targets and the shared debris
+    // target (RGBA8, width x height) exist. False switches the debris off for this frame; a
+    // program that failed to compile keeps it off until Release().
+    bool Prepare(int renderWidth, int renderHeight);
     // The debris target the main pass draws into while the debris stage runs.
     const RenderTarget* Target() const { return target.Target(); }
-    // Releases every GL object and clears the compile-failure flag.
-    void Release() { ReleaseSharedTarget(target); }
+    // After the main pass drew into Target(), with the host framebuffer bound: advances the
+    // pieces, captures the tiles of new ones and draws picture and pieces into the host
+    // framebuffer over the host viewport. Leaves every binding as it found it.
+    void RunStage(const DebrisStageInput& input, const ffglex::ScreenQuad& quad);
+    // Releases every GL object and clears the compile-failure flag. The pieces' clock, step
+    // counter and set index keep their values.
+    void Release();
+
+    // ---- for tests
+    void UseProgramTexts(const DebrisProgramTexts& texts) { programTexts = texts; }
+    bool CompileFailed() const { return compileFailed; }
+    // Which half of every pair is newest (0 or 1).
+    int SetIndex() const { return setIndex; }
+    float PieceClock() const { return pieceClock; }
+    int StepCounter() const { return stepCounter; }
+    int DebrisWidth() const { return debrisWidth; }
+    int DebrisHeight() const { return debrisHeight; }
+    // State k (0..3) or the atlas, newest half (the one the next stage reads).
+    const RenderTarget& NewestState(int k) const { return state[k][setIndex]; }
+    const RenderTarget& NewestAtlas() const { return atlas[setIndex]; }
 
 private:
+    bool CompilePrograms();
+    bool CreatePieceTargets();
+    void ReleasePieceTargets();
+    void Simulate(const DebrisStageInput& input, const DebrisPreset& preset, float aspect, float seed,
+                  const ffglex::ScreenQuad& quad);
+    void Capture(float aspect, const ffglex::ScreenQuad& quad);
+    void Composite(const DebrisStageInput& input, const DebrisPreset& preset, float aspect,
+                   const ffglex::ScreenQuad& quad);
+
+    DebrisProgramTexts programTexts = DefaultDebrisProgramTexts();
+
+    bool compileFailed = false;
+    host::ShaderProgram simulationProgram;
+    host::ShaderProgram compositeProgram;
     SharedTargetHandle target;
+    RenderTarget state[kDebrisStateCount][2];
+    RenderTarget atlas[2];
+    float pieceClock = 0.0f;  // seconds, wraps at 4096
+    host::ShaderProgram captureProgram;
+    int setIndex = 0;
+    int debrisWidth = 0;
+    int debrisHeight = 0;
+    int stepCounter = 0;
 };
 
 }  // namespace vyrfx

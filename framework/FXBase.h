@@ -62,6 +62,8 @@ public:
     const vyrfx::PingPongPair& GetRevealPair() const { return revealPair; }
     const vyrfx::RenderTarget& GetInertiaTarget() const { return inertiaTarget; }
     const vyrfx::SharedTargetHandle& GetScaledTargetHandle() const { return scaledTarget; }
+    // The debris system (tests may swap its program texts and read its state).
+    vyrfx::DebrisSystem& GetDebris() { return debris; }
 
 protected:
     // Called once, last in the effect's constructor, after the effect registered its own

@@ -398,8 +398,10 @@ void FXBase::RunMainPass(const FrameInput& in) {
 
     const vyrfx::RenderTarget* offscreen = nullptr;
     bool scaled = false;
+    bool debrisStage = false;
     if (material != 0 && debrisAmount > 0.001f && debris.Prepare(in.renderWidth, in.renderHeight)) {
         offscreen = debris.Target();
+        debrisStage = true;
     } else if (in.scale < kFullScaleLimit) {
         if (!blitProgram.IsReady() && !blitProgramFailed &&
             !blitProgram.Compile(vyrfx::kFieldVertexShader, "", vyrfx::kBlitFragmentShader))
@@ -477,4 +479,16 @@ void FXBase::RunMainPass(const FrameInput& in) {
         quad.Draw();
     }
     performance.MarkStage(vyrfx::FrameStage::Debris);
+    if (debrisStage) {
+        vyrfx::DebrisStageInput stage;
+        std::copy(in.hostViewport, in.hostViewport + 4, stage.hostViewport);
+        stage.maskField = maskFieldPair.Newest().texture;
+        stage.physicsField = physicsFieldPair.Newest().texture;
+        stage.motionField = motionAnalysis ? motionFieldPair.Newest().texture : 0;
+        stage.dt = frameInterval;
+        stage.autoMaterial = autoMaterial;
+        stage.settings = vyrfx::ReadDebrisSettings(
+            [this](const char* name, float fallback) { return ParamValueOr(name, fallback); });
+        debris.RunStage(stage, quad);
+    }
 }

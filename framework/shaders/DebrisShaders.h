@@ -1,0 +1,30 @@
+// GLSL texts of the debris programs. All three draw the full-screen quad with the framework's
+// shared vertex shader (kFieldVertexShader). The piece state lives in four 96 x 1 float
+// textures, texel i holding piece i:
+//   S0 (position xy, velocity xy)  S1 (life, gravity, angle, spin)
+//   S2 (size, phase, spawned, life scale)  S3 (depth, depth speed, tilt, tilt speed)
+// and every piece owns a 32 x 32 tile of a 12 x 8 tile atlas of its picture.
+#pragma once
+
+namespace vyrfx {
+
+// Advances every piece by one frame and gives free slots their chance to be born; `stage`
+// 0..3 picks which of S0..S3 the pass writes (every pass computes the whole new state).
+// Samplers `fxTex`, `s0Tex`, `s1Tex`, `s2Tex`, `s3Tex`, `physTex`, `fieldTex`, `motionTex`;
+// floats `useMotion`, `dt`, `amount`, `inertia`, `seed`, `stage`, `aspect`, `mG`, `mTau`,
+// `mInherit`, `mPop`, `mSpin`, `mLife`, `mSizeMin`, `mSizeMax`, `mSpawn`, `mDrip`, `mTurb`,
+// `mSizeBy`, `mRest`, `mFric`, `mCollide`, `mFloor`.
+extern const char* const kDebrisSimulationFragmentShader;
+
+// Copies the previous atlas, except the tiles of pieces born this frame, which take a square
+// of the effect's picture around the birth place. Samplers `fxTex`, `prevAtlas`, `s0Tex`,
+// `s2Tex`; float `aspect`.
+extern const char* const kDebrisCaptureFragmentShader;
+
+// The effect's picture with every live piece behind or in front of it, in the material's
+// look, as a valid premultiplied colour. Samplers `fxTex`, `atlasTex`, `s0Tex`, `s1Tex`,
+// `s2Tex`, `s3Tex`; floats `aspect`, `ptime`, `mLife`, `lastDt`, `mStretch`, `mExpand`,
+// `mTwinkle`, `mAdditive`, `mQuant`, `mFlutA`, `mFlutW`; int `mShape`.
+extern const char* const kDebrisCompositeFragmentShader;
+
+}  // namespace vyrfx
