@@ -10,9 +10,8 @@ inline const char* const kQeltTessivalineSource = R"(
 // ---------------------------------------------------------------- Qelt helpers
 // Declares, at the start of a function: uv (picture 0..1), P (aspect space), tx (one pixel in
 // uv), s4 (input, premultiplied), a (its coverage), s (its straight colour) and L (its luma).
-#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP(uv); vec2 tx = 1.0 / resolution; \
-    vec4 s4 = srcPM(uv); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); \
-    float L = luma(s);
+// One line: GLSL 4.10 has no line continuation.
+#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP(uv); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM(uv); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); float L = luma(s);
 
 float LU(vec2 p) { return luma(srcRGB(p)); }
 vec3 S(vec2 p) { return srcRGB(p); }

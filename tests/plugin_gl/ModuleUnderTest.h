@@ -14,7 +14,8 @@ namespace vyrtest {
 class ModuleUnderTest {
 public:
     explicit ModuleUnderTest(const char* path) {
-        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        // Never unloaded: a sanitizer can then still name the code behind what the module allocated.
+        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!handle) {
             error = dlerror();
             return;

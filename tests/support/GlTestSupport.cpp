@@ -1,5 +1,9 @@
 #include "GlTestSupport.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 #include <ostream>
 
 #include "ffglex/ScopedBindings.h"
@@ -21,9 +25,26 @@ void main()
 }
 )";
 
+namespace {
+// Keeps the GL driver's libraries loaded for the life of the process. Mesa unloads its driver
+// when the last display is terminated; a leak checker then cannot name what the driver keeps
+// for the process and would blame whatever is loaded at those addresses later.
+void pinLoadedDriverLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") || std::strstr(name, "libLLVM")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+}  // namespace
+
 void GlTest::SetUp() {
     std::string error;
     context = headless::GlContext::createEgl(error);
+    pinLoadedDriverLibraries();
     if (!context) GTEST_SKIP() << "no EGL context on this machine: " << error;
     if (!context->makeCurrent()) GTEST_SKIP() << "cannot make the EGL context current: " << context->lastError();
     ASSERT_TRUE(host::EnsureGlEntryPoints()) << "GL entry points missing";
