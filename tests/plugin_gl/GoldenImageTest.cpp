@@ -1,5 +1,6 @@
 // The complete effect on a fixed synthetic clip, against stored pictures. Set
-// VYR_UPDATE_GOLDEN=1 to write the pictures afresh after an intended change of the look.
+// VYR_UPDATE_GOLDEN=1 to write the pictures afresh after an intended change of the look. Runs
+// with FX_DEMO_CLOCK set so that the shader clock follows the host's time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "GlTestSupport.h"
 #include "effects/Qelt_Tessivaline.h"
+#include "host/PluginClock.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/ImageIO.h"
 #include "headless/InputTexture.h"
@@ -53,6 +55,7 @@ std::vector<std::uint8_t> clipFrame(const ffglhost::synth::PeopleScene& scene, f
 class GoldenImages : public vyrtest::GlTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(GoldenImages, MatchTheStoredPicture) {
+    ASSERT_TRUE(host::PluginClock::DemoClockEnabled()) << "run with FX_DEMO_CLOCK set (the ctest entry does)";
     const GoldenCase& golden = GetParam();
     ffglhost::synth::SceneSettings settings;
     settings.width = kWidth;
