@@ -44,44 +44,43 @@ void BlobAnalyser::FindRegions(std::vector<BlobDetection>& detections) {
     constexpr std::uint8_t kOn = 1;
     constexpr std::uint8_t kOnVisited = 2;
     std::uint8_t* grid = cells.data();
-    // The stack holds cells as (y << 16 | x), so no division is needed to find a cell's
-    // position (grids are far below 65536 cells a side).
+    // A region is filled a run of cells at a time: the stack holds seed cells as
+    // (y << 16 | x); each seed grows into the whole horizontal run of unvisited on-cells around
+    // it, and pushes one seed per such run touching it in the rows below and above. Runs join
+    // only through shared edges, so the regions are exactly the 4-connected ones.
     auto pack = [](int x, int y) { return static_cast<std::int32_t>((y << 16) | x); };
+    auto seedRuns = [&](int y, int left, int right) {
+        const std::uint8_t* row = grid + static_cast<std::size_t>(y) * columns;
+        for (int x = left; x <= right; ++x) {
+            if (row[x] != kOn) continue;
+            stack.push_back(pack(x, y));
+            while (x <= right && row[x] == kOn) ++x;
+        }
+    };
     for (int startY = 0; startY < rows; ++startY) {
         for (int startX = 0; startX < columns; ++startX) {
-            const int start = startY * columns + startX;
-            if (grid[start] != kOn) continue;
+            if (grid[startY * columns + startX] != kOn) continue;
             int count = 0, minX = startX, maxX = startX, minY = startY, maxY = startY;
             stack.clear();
             stack.push_back(pack(startX, startY));
-            grid[start] = kOnVisited;
             while (!stack.empty()) {
                 const std::int32_t packed = stack.back();
                 stack.pop_back();
-                const int x = packed & 0xFFFF, y = packed >> 16;
-                const int cell = y * columns + x;
-                ++count;
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
+                const int y = packed >> 16;
+                std::uint8_t* row = grid + static_cast<std::size_t>(y) * columns;
+                int left = packed & 0xFFFF;
+                if (row[left] != kOn) continue;  // filled since it was pushed
+                int right = left;
+                while (left > 0 && row[left - 1] == kOn) --left;
+                while (right < columns - 1 && row[right + 1] == kOn) ++right;
+                for (int x = left; x <= right; ++x) row[x] = kOnVisited;
+                count += right - left + 1;
+                minX = std::min(minX, left);
+                maxX = std::max(maxX, right);
                 minY = std::min(minY, y);
                 maxY = std::max(maxY, y);
-                // Left, right, below, above: only edge neighbours connect.
-                if (x > 0 && grid[cell - 1] == kOn) {
-                    grid[cell - 1] = kOnVisited;
-                    stack.push_back(pack(x - 1, y));
-                }
-                if (x < columns - 1 && grid[cell + 1] == kOn) {
-                    grid[cell + 1] = kOnVisited;
-                    stack.push_back(pack(x + 1, y));
-                }
-                if (y > 0 && grid[cell - columns] == kOn) {
-                    grid[cell - columns] = kOnVisited;
-                    stack.push_back(pack(x, y - 1));
-                }
-                if (y < rows - 1 && grid[cell + columns] == kOn) {
-                    grid[cell + columns] = kOnVisited;
-                    stack.push_back(pack(x, y + 1));
-                }
+                if (y > 0) seedRuns(y - 1, left, right);
+                if (y < rows - 1) seedRuns(y + 1, left, right);
             }
             if (count < kMinRegionCells) continue;
             detections.push_back({static_cast<float>(minX) / static_cast<float>(columns),

@@ -1,6 +1,7 @@
 // Finding people in a read-back analysis field: the field is cut into 4 x 4 pixel cells,
 // each cell is on when its mean in the chosen channel is above the threshold, 4-connected
-// regions of on-cells are found, and the largest regions of 3 cells or more become detections.
+// regions of on-cells are found (a run-by-run fill with an explicit stack), and the largest
+// regions of 3 cells or more become detections.
 // Plain C++ on a block of pixels, so it can be tested and measured without GL.
 #pragma once
 
