@@ -10,16 +10,12 @@ build="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_SANITIZE=ON -DVYR_BUILD_BENCH=OFF \
   -DVYR_GL_TEST_AREAS="plugin_gl;reliability" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target plugin_unit_tests tracker_tests plugin_gl_tests reliability_tests
+cmake --build "$build" -j"$(nproc)" --target plugin_unit_tests plugin_clock_tests tracker_tests plugin_gl_tests reliability_tests
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-"$build/tests/plugin_unit_tests"
-"$build/tests/tracker/tracker_tests"
-"$build/tests/plugin_gl/plugin_gl_tests" \
-  --gtest_filter='PlugMain*:ModuleFrames*:ProgramRegistry*:FrameRules*:Pipeline*:ModuleExports*'
-"$build/tests/reliability/reliability_tests" \
-  --gtest_filter='Reliability.LastInstanceOutDeletesEverything:Reliability.BadParameterValues:Seeds/HostBoundaryFuzz.*'
-echo "sanitized run: no findings"
+# One CTest entry per test case, each in its own process: any finding fails that entry.
+ctest --output-on-failure -j2 --timeout 600 -R \
+  '^(ParameterModel|FrameworkSetup|FragmentProgramText|VertexShaderText|PluginClock|BlobAnalysis|BlobTracker|PlugMainWith(out)?Instance|ModuleFrames|ProgramRegistry|FrameRules|Pipeline|ModuleExports)[.]|^Reliability[.](LastInstanceOutDeletesEverything|BadParameterValues)|HostBoundaryFuzz'
