@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DebrisHarness.h"
+#include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "framework/shaders/DebrisShaders.h"
 #include "framework/shaders/FieldPassShaders.h"
@@ -29,20 +30,10 @@ protected:
     static constexpr unsigned kHeight = 36;
 
     std::unique_ptr<Qelt_Tessivaline> Start(unsigned width = kWidth, unsigned height = kHeight) {
-        auto effect = std::make_unique<Qelt_Tessivaline>();
-        const FFGLViewportStruct viewport{0, 0, width, height};
-        EXPECT_EQ(effect->StartGL(&viewport), FF_SUCCESS);
-        return effect;
+        return vyrtest::StartEffect<Qelt_Tessivaline>(width, height);
     }
 
-    static void Set(Qelt_Tessivaline& effect, const char* name, float value) {
-        for (unsigned i = 0; i < effect.GetNumParams(); ++i)
-            if (effect.GetParamDescription(i)->name == name) {
-                effect.SetFloatParameter(i, value);
-                return;
-            }
-        ADD_FAILURE() << "no parameter " << name;
-    }
+    static void Set(Qelt_Tessivaline& effect, const char* name, float value) { vyrtest::SetParam(effect, name, value); }
 
     FFUInt32 Frame(Qelt_Tessivaline& effect, headless::HostFramebuffer& output) {
         hostTime += 1.0 / 60.0;
@@ -50,15 +41,7 @@ protected:
     }
 
     FFUInt32 Frame(Qelt_Tessivaline& effect, headless::HostFramebuffer& output, double time) {
-        effect.SetTime(time);
-        FFGLTextureStruct record = input->record();
-        FFGLTextureStruct* inputs[] = {&record};
-        ProcessOpenGLStruct frame{1, inputs, output.fbo()};
-        glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-        glViewport(0, 0, static_cast<GLsizei>(output.width()), static_cast<GLsizei>(output.height()));
-        const FFUInt32 answer = effect.ProcessFrame(&frame);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return answer;
+        return vyrtest::RunFrame(effect, *input, output, time);
     }
 
     void SetUp() override {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GlTestSupport.h"
+#include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
@@ -76,14 +77,7 @@ protected:
         vyrtest::GlTest::TearDown();
     }
 
-    void Set(const char* name, float value) {
-        for (unsigned i = 0; i < effect->GetNumParams(); ++i)
-            if (effect->GetParamDescription(i)->name == name) {
-                effect->SetFloatParameter(i, value);
-                return;
-            }
-        FAIL() << "no parameter " << name;
-    }
+    void Set(const char* name, float value) { vyrtest::SetParam(*effect, name, value); }
 
     // Premultiplied RGBA8 everywhere.
     void FillPicture(std::array<std::uint8_t, 4> premultiplied) {
@@ -95,16 +89,8 @@ protected:
     vyrtest::FloatImage Render(int frames = 4) {
         headless::InputTexture input(picture, kWidth, kHeight);
         headless::HostFramebuffer output(kWidth, kHeight, headless::HostFramebuffer::Format::RGBA32F);
-        for (int frame = 0; frame < frames; ++frame) {
-            effect->SetTime(frame / 60.0);
-            FFGLTextureStruct record = input.record();
-            FFGLTextureStruct* inputs[] = {&record};
-            ProcessOpenGLStruct frameRecord{1, inputs, output.fbo()};
-            glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-            glViewport(0, 0, kWidth, kHeight);
-            EXPECT_EQ(effect->ProcessFrame(&frameRecord), FF_SUCCESS);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
+        for (int frame = 0; frame < frames; ++frame)
+            EXPECT_EQ(vyrtest::RunFrame(*effect, input, output, frame / 60.0), FF_SUCCESS);
         vyrtest::FloatImage image;
         image.width = kWidth;
         image.height = kHeight;

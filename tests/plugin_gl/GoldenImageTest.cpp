@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GlTestSupport.h"
+#include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "host/PluginClock.h"
 #include "headless/HostFramebuffer.h"
@@ -69,22 +70,12 @@ TEST_P(GoldenImages, MatchTheStoredPicture) {
     Qelt_Tessivaline effect;
     const FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
     ASSERT_EQ(effect.StartGL(&viewport), FF_SUCCESS);
-    for (const auto& [name, value] : golden.settings) {
-        for (unsigned i = 0; i < effect.GetNumParams(); ++i)
-            if (effect.GetParamDescription(i)->name == name) effect.SetFloatParameter(i, value);
-    }
+    for (const auto& [name, value] : golden.settings) vyrtest::SetParam(effect, name, value);
     headless::HostFramebuffer output(kWidth, kHeight);
     for (int frame = 0; frame < kFrames; ++frame) {
         const double seconds = 1.5 + frame / 30.0;
         headless::InputTexture input(clipFrame(scene, canvas, seconds), kWidth, kHeight);
-        effect.SetTime(seconds);
-        FFGLTextureStruct record = input.record();
-        FFGLTextureStruct* inputs[] = {&record};
-        ProcessOpenGLStruct frameRecord{1, inputs, output.fbo()};
-        glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-        glViewport(0, 0, kWidth, kHeight);
-        ASSERT_EQ(effect.ProcessFrame(&frameRecord), FF_SUCCESS);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        ASSERT_EQ(vyrtest::RunFrame(effect, input, output, seconds), FF_SUCCESS);
         glFinish();  // the tracker's read-back is then ready on the next frame, as on a fast GPU
         input.release();
     }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GlTestSupport.h"
+#include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
@@ -88,38 +89,14 @@ TEST(FrameRules, FrameInterval) {
 
 class Pipeline : public vyrtest::GlTest {
 protected:
-    struct Instance {
-        std::unique_ptr<Qelt_Tessivaline> effect = std::make_unique<Qelt_Tessivaline>();
-    };
-
-    std::unique_ptr<Qelt_Tessivaline> Start(unsigned width, unsigned height) {
-        auto effect = std::make_unique<Qelt_Tessivaline>();
-        const FFGLViewportStruct viewport{0, 0, width, height};
-        EXPECT_EQ(effect->StartGL(&viewport), FF_SUCCESS);
-        return effect;
+    static std::unique_ptr<Qelt_Tessivaline> Start(unsigned width, unsigned height) {
+        return vyrtest::StartEffect<Qelt_Tessivaline>(width, height);
     }
-
-    FFUInt32 Frame(Qelt_Tessivaline& effect, headless::InputTexture& input, headless::HostFramebuffer& output,
-                   double hostTime) {
-        effect.SetTime(hostTime);
-        FFGLTextureStruct record = input.record();
-        FFGLTextureStruct* inputs[] = {&record};
-        ProcessOpenGLStruct frame{1, inputs, output.fbo()};
-        glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-        glViewport(0, 0, static_cast<GLsizei>(output.width()), static_cast<GLsizei>(output.height()));
-        const FFUInt32 answer = effect.ProcessFrame(&frame);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return answer;
+    static FFUInt32 Frame(Qelt_Tessivaline& effect, headless::InputTexture& input, headless::HostFramebuffer& output,
+                          double hostTime) {
+        return vyrtest::RunFrame(effect, input, output, hostTime);
     }
-
-    static void Set(Qelt_Tessivaline& effect, const char* name, float value) {
-        for (unsigned i = 0; i < effect.GetNumParams(); ++i)
-            if (effect.GetParamDescription(i)->name == name) {
-                effect.SetFloatParameter(i, value);
-                return;
-            }
-        ADD_FAILURE() << "no parameter " << name;
-    }
+    static void Set(Qelt_Tessivaline& effect, const char* name, float value) { vyrtest::SetParam(effect, name, value); }
 
     static std::vector<std::uint8_t> Grey(std::uint32_t width, std::uint32_t height, std::uint8_t alpha) {
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, alpha / 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GlTestSupport.h"
+#include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
@@ -93,14 +94,7 @@ TEST_F(TrackerEndToEnd, FollowsSeparatedPeopleAndLetsOneLeave) {
             if (canvas.draw(placedAt(poses[static_cast<std::size_t>(person)], centre), box)) boxes.push_back(box);
         }
         headless::InputTexture input(toUpload(canvas), kWidth, kHeight);
-        effect.SetTime(index / 30.0);
-        FFGLTextureStruct record = input.record();
-        FFGLTextureStruct* inputs[] = {&record};
-        ProcessOpenGLStruct frameRecord{1, inputs, output.fbo()};
-        glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-        glViewport(0, 0, kWidth, kHeight);
-        EXPECT_EQ(effect.ProcessFrame(&frameRecord), FF_SUCCESS);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(vyrtest::RunFrame(effect, input, output, index / 30.0), FF_SUCCESS);
         glFinish();  // lets the non-blocking read-back complete by the next frame
         input.release();
     };
