@@ -1,5 +1,7 @@
 #include "framework/FieldPassUniforms.h"
 
+#include "framework/RenderTarget.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ namespace vyrfx {
 namespace {
 
 // Every analysis field is this many texels wide.
-constexpr float kFieldWidth = 480.0f;
+constexpr float kFieldColumns = static_cast<float>(kFieldWidth);
 // Below this "Edge_Smooth" the mask stabiliser does not smooth at all.
 constexpr float kNoEdgeSmoothing = 0.001f;
 // Upper bound of the history decay, so that trails always fade.
@@ -52,7 +54,7 @@ UniformVec2 InputCoordinateScale(unsigned width, unsigned height, unsigned hardw
             static_cast<float>(height) / static_cast<float>(hardwareHeight)};
 }
 
-UniformVec2 FieldTexelFor(int fieldHeight) { return {1.0f / kFieldWidth, 1.0f / static_cast<float>(fieldHeight)}; }
+UniformVec2 FieldTexelFor(int fieldHeight) { return {1.0f / kFieldColumns, 1.0f / static_cast<float>(fieldHeight)}; }
 
 float InertiaAspectFor(int viewportWidth, int viewportHeight) {
     return static_cast<float>(viewportHeight) / static_cast<float>(std::max(1, viewportWidth));
@@ -77,7 +79,7 @@ MaskUniforms MaskUniformsFor(UniformVec2 maxUV, int fieldHeight, float maskMode,
     return {maxUV, FieldTexelFor(fieldHeight), maskMode, lumaKey};
 }
 
-BlurUniforms HorizontalBlurUniforms() { return {{1.0f / kFieldWidth, 0.0f}, 0.0f}; }
+BlurUniforms HorizontalBlurUniforms() { return {{1.0f / kFieldColumns, 0.0f}, 0.0f}; }
 
 BlurUniforms VerticalBlurUniforms(int fieldHeight) { return {{0.0f, 1.0f / static_cast<float>(fieldHeight)}, 1.0f}; }
 

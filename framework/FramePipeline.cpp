@@ -178,8 +178,9 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
         return FF_FAIL;
     }
 
-    in.maskMode = ParamValueOr("Mask_Source", 0.0f);
-    if (const auto scope = FindParam("Scope"); scope && scope->GetValue() < 0.5f) in.maskMode = 2.0f;
+    const auto scope = FindParam("Scope");
+    in.maskMode = vyrfx::MaskModeFor(ParamValueOr("Mask_Source", 0.0f),
+                                     scope ? std::optional<float>(scope->GetValue()) : std::nullopt);
     in.lumaKey = ParamValueOr("Luma_Key", 0.12f);
 
     glGetIntegerv(GL_VIEWPORT, in.hostViewport);
@@ -305,7 +306,8 @@ GLuint FXBase::RunStabilisation(const FFGLTextureStruct& input, double renderSca
 
 void FXBase::RunFieldPasses(const FrameInput& in) {
     const int w = fieldWidth, h = fieldHeight;
-    const float texelX = 1.0f / static_cast<float>(w), texelY = 1.0f / static_cast<float>(h);
+    const vyrfx::UniformVec2 texel = vyrfx::FieldTexelFor(h);
+    const float texelX = texel.x, texelY = texel.y;
 
     {
         vyrfx::PassScope pass(maskProgram, maskTarget, w, h);
@@ -436,7 +438,8 @@ void FXBase::RunMainPass(const FrameInput& in) {
         units.Bind(kUnitInput, in.workingInput);
         shader.Set("inputTexture", static_cast<int>(kUnitInput));
         shader.Set("maxUV", in.maxU, in.maxV);
-        shader.Set("fieldTexel", 1.0f / static_cast<float>(fieldWidth), 1.0f / static_cast<float>(fieldHeight));
+        const vyrfx::UniformVec2 fieldTexel = vyrfx::FieldTexelFor(fieldHeight);
+        shader.Set("fieldTexel", fieldTexel.x, fieldTexel.y);
         if (offscreen)
             shader.Set("resolution", static_cast<float>(in.renderWidth), static_cast<float>(in.renderHeight));
         units.Bind(kUnitMaskField, maskFieldPair.Newest().texture);
