@@ -5,50 +5,60 @@
 #include <limits>
 
 #include "DebrisHarness.h"
+#include "MaterialTable.h"
 #include "framework/DebrisPresets.h"
 
 namespace {
 
+using debristest::kMaterialTable;
+using debristest::MaterialValues;
 using vyrfx::DebrisPreset;
 
+// A float value of the table: where the test expects it and where the plug-in keeps it.
 struct PresetColumn {
     const char* uniform;
-    float DebrisPreset::*member;
-    float values[10];  // Fragment, Solid, Leaf Paper, Water, Viscous, Gas Fire, Light, Sparks, Sand Dust, Digital
+    float MaterialValues::*expected;
+    float DebrisPreset::*actual;
 };
 
+const PresetColumn kFloatColumns[] = {
+    {"mG", &MaterialValues::mG, &DebrisPreset::mG},
+    {"mTau", &MaterialValues::mTau, &DebrisPreset::mTau},
+    {"mInherit", &MaterialValues::mInherit, &DebrisPreset::mInherit},
+    {"mPop", &MaterialValues::mPop, &DebrisPreset::mPop},
+    {"mSpin", &MaterialValues::mSpin, &DebrisPreset::mSpin},
+    {"mFlutA", &MaterialValues::mFlutA, &DebrisPreset::mFlutA},
+    {"mFlutW", &MaterialValues::mFlutW, &DebrisPreset::mFlutW},
+    {"mStretch", &MaterialValues::mStretch, &DebrisPreset::mStretch},
+    {"mExpand", &MaterialValues::mExpand, &DebrisPreset::mExpand},
+    {"mTwinkle", &MaterialValues::mTwinkle, &DebrisPreset::mTwinkle},
+    {"mAdditive", &MaterialValues::mAdditive, &DebrisPreset::mAdditive},
+    {"mLife", &MaterialValues::mLife, &DebrisPreset::mLife},
+    {"mSizeMin", &MaterialValues::mSizeMin, &DebrisPreset::mSizeMin},
+    {"mSizeMax", &MaterialValues::mSizeMax, &DebrisPreset::mSizeMax},
+    {"mSpawn", &MaterialValues::mSpawn, &DebrisPreset::mSpawn},
+    {"mDrip", &MaterialValues::mDrip, &DebrisPreset::mDrip},
+    {"mQuant", &MaterialValues::mQuant, &DebrisPreset::mQuant},
+    {"mTurb", &MaterialValues::mTurb, &DebrisPreset::mTurb},
+    {"mSizeBy", &MaterialValues::mSizeBy, &DebrisPreset::mSizeBy},
+    {"mRest", &MaterialValues::mRest, &DebrisPreset::mRest},
+    {"mFric", &MaterialValues::mFric, &DebrisPreset::mFric},
+    {"mCollide", &MaterialValues::mCollide, &DebrisPreset::mCollide},
+};
+
+// The plug-in's preset rows hold the table's values, and nothing the table does not name: a
+// row is exactly the 22 float values above and the integer mShape.
 TEST(DebrisPresets, EveryValueOfTheTable) {
-    const PresetColumn columns[] = {
-        {"mG", &DebrisPreset::mG, {0.03f, 4.9f, 4.9f, 4.9f, 4.9f, -0.9f, 0, 2.2f, 4.9f, 3}},
-        {"mTau", &DebrisPreset::mTau, {0.3f, 2.5f, 0.09f, 1.5f, 0.9f, 0.45f, 0.35f, 0.7f, 0.22f, 0.6f}},
-        {"mInherit", &DebrisPreset::mInherit, {2, 1.2f, 1.4f, 1.3f, 0.9f, 0.8f, 0.7f, 1.6f, 1.1f, 1}},
-        {"mPop", &DebrisPreset::mPop, {0.13f, 0.35f, 0.2f, 0.45f, 0.15f, 0.1f, 0.08f, 0.3f, 0.15f, 0.12f}},
-        {"mSpin", &DebrisPreset::mSpin, {3.5f, 6, 1.5f, 0, 0, 0.8f, 0, 0, 0, 0}},
-        {"mFlutA", &DebrisPreset::mFlutA, {0, 0, 0.28f, 0, 0, 0, 0, 0, 0, 0}},
-        {"mFlutW", &DebrisPreset::mFlutW, {0, 0, 5, 0, 0, 0, 0, 0, 0, 0}},
-        {"mStretch", &DebrisPreset::mStretch, {0, 0, 0, 0.12f, 0.25f, 0, 0, 0.35f, 0.05f, 0}},
-        {"mExpand", &DebrisPreset::mExpand, {0, 0, 0, 0, 0, 2.2f, 0, 0, 0, 0}},
-        {"mTwinkle", &DebrisPreset::mTwinkle, {0, 0, 0, 0, 0, 0, 1, 0.3f, 0, 0}},
-        {"mAdditive", &DebrisPreset::mAdditive, {0, 0, 0, 0, 0, 0.5f, 1, 1, 0, 0}},
-        {"mLife", &DebrisPreset::mLife, {1.8f, 2.2f, 3, 1.4f, 1.6f, 2, 1, 0.9f, 1.6f, 1.2f}},
-        {"mSizeMin", &DebrisPreset::mSizeMin, {0.012f, 0.012f, 0.016f, 0.004f, 0.008f, 0.02f, 0.006f, 0.004f, 0.003f, 0.008f}},
-        {"mSizeMax", &DebrisPreset::mSizeMax, {0.034f, 0.03f, 0.032f, 0.012f, 0.022f, 0.045f, 0.016f, 0.01f, 0.007f, 0.02f}},
-        {"mSpawn", &DebrisPreset::mSpawn, {1, 1, 1, 2.2f, 1, 1.2f, 1.6f, 2, 3, 1.2f}},
-        {"mDrip", &DebrisPreset::mDrip, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
-        {"mQuant", &DebrisPreset::mQuant, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
-        {"mTurb", &DebrisPreset::mTurb, {0, 0, 0, 0, 0, 0.25f, 0.05f, 0, 0.02f, 0}},
-        {"mSizeBy", &DebrisPreset::mSizeBy, {0.3f, 1, 0.5f, -1, -0.5f, 1, 0, -0.3f, 0, 0.5f}},
-        {"mRest", &DebrisPreset::mRest, {0.25f, 0.45f, 0.1f, 0.05f, 0, 0, 0, 0.5f, 0.2f, 0.3f}},
-        {"mFric", &DebrisPreset::mFric, {0.4f, 0.3f, 0.6f, 0.25f, 0.9f, 0.05f, 0, 0.2f, 0.5f, 0.3f}},
-        {"mCollide", &DebrisPreset::mCollide, {1, 1, 1, 1, 1, 1, 0, 1, 1, 1}},
-    };
-    const std::int32_t shapes[10] = {0, 1, 2, 3, 3, 4, 5, 6, 7, 8};
+    static_assert(sizeof(DebrisPreset) == 22 * sizeof(float) + sizeof(std::int32_t),
+                  "a preset member that the table does not check");
     ASSERT_EQ(vyrfx::kDebrisPresetCount, 10);
-    EXPECT_EQ(sizeof(columns) / sizeof(columns[0]) + 1, 23u) << "22 float uniforms and mShape";
-    for (const PresetColumn& column : columns)
-        for (int row = 0; row < 10; ++row)
-            EXPECT_EQ(vyrfx::kDebrisPresets[row].*column.member, column.values[row]) << column.uniform << " row " << row;
-    for (int row = 0; row < 10; ++row) EXPECT_EQ(vyrfx::kDebrisPresets[row].mShape, shapes[row]) << "row " << row;
+    for (int row = 0; row < 10; ++row) {
+        const DebrisPreset& preset = vyrfx::kDebrisPresets[row];
+        const MaterialValues& expected = kMaterialTable[row];
+        for (const PresetColumn& column : kFloatColumns)
+            EXPECT_EQ(preset.*column.actual, expected.*column.expected) << expected.name << ", " << column.uniform;
+        EXPECT_EQ(preset.mShape, expected.mShape) << expected.name << ", mShape";
+    }
 }
 
 struct RowCase {
@@ -88,3 +98,99 @@ TEST(DebrisPresets, SettingsFallBackWhenAParameterIsMissing) {
 }
 
 }  // namespace
+
+namespace debristest {
+namespace {
+
+// Stand-ins for the simulation and composite programs that declare the preset uniforms and
+// write back what they received: the simulation into the first four pieces' S0 texels, the
+// composite into the first three output pixels.
+const char* const kSimulationEcho = R"(#version 410 core
+in vec2 uv;
+out vec4 fragColor;
+uniform float stage;
+uniform float mG, mTau, mInherit, mPop, mSpin, mLife, mSizeMin, mSizeMax, mSpawn, mDrip, mTurb, mSizeBy, mRest,
+    mFric, mCollide, mFloor;
+void main()
+{
+    int piece = int(gl_FragCoord.x);
+    vec4 v = vec4(0.0);
+    if (piece == 0) v = vec4(mG, mTau, mInherit, mPop);
+    else if (piece == 1) v = vec4(mSpin, mLife, mSizeMin, mSizeMax);
+    else if (piece == 2) v = vec4(mSpawn, mDrip, mTurb, mSizeBy);
+    else if (piece == 3) v = vec4(mRest, mFric, mCollide, mFloor);
+    fragColor = stage < 0.5 ? v : vec4(0.0);
+}
+)";
+
+const char* const kCompositeEcho = R"(#version 410 core
+in vec2 uv;
+out vec4 fragColor;
+uniform float mLife, mStretch, mExpand, mTwinkle, mAdditive, mQuant, mFlutA, mFlutW;
+uniform int mShape;
+void main()
+{
+    int x = int(gl_FragCoord.x);
+    if (x == 0) fragColor = vec4(mLife, mStretch, mExpand, mTwinkle);
+    else if (x == 1) fragColor = vec4(mAdditive, mQuant, mFlutA, mFlutW);
+    else if (x == 2) fragColor = vec4(float(mShape), 0.0, 0.0, 0.0);
+    else fragColor = vec4(0.0);
+}
+)";
+
+class DebrisPresetUniforms : public DebrisHarness {};
+
+struct UniformCase {
+    const char* name;
+    int material;  // "Material" option
+    int row;       // the table row it stands for
+};
+
+// Every material's values arrive in the debris programs as the uniforms of the same names,
+// mCollide multiplied by "Collide" and mFloor set from "Ground".
+TEST_F(DebrisPresetUniforms, EachMaterialReachesTheProgramsUnderItsNames) {
+    vyrfx::DebrisProgramTexts echo = vyrfx::DefaultDebrisProgramTexts();
+    echo.simulation = kSimulationEcho;
+    echo.composite = kCompositeEcho;
+    debris.Release();
+    debris.UseProgramTexts(echo);
+    ASSERT_TRUE(debris.Prepare(width, height));
+
+    std::vector<UniformCase> cases;
+    for (int row = 0; row < 10; ++row) cases.push_back({kMaterialTable[row].name, kFragment + row, row});
+    cases.push_back({"Auto, which the crowd effect makes Digital", kAuto, 9});
+
+    const float collide = 0.5f, ground = 0.7f;
+    for (const UniformCase& c : cases) {
+        Run run;
+        run.material = c.material;
+        run.collide = collide;
+        run.ground = ground;
+        RunStage(run);
+        const MaterialValues& m = kMaterialTable[c.row];
+        const std::vector<Piece> echoed = ReadPieces();
+        const std::pair<const char*, float> simulation[] = {
+            {"mG", m.mG},           {"mTau", m.mTau},       {"mInherit", m.mInherit},
+            {"mPop", m.mPop},       {"mSpin", m.mSpin},     {"mLife", m.mLife},
+            {"mSizeMin", m.mSizeMin}, {"mSizeMax", m.mSizeMax}, {"mSpawn", m.mSpawn},
+            {"mDrip", m.mDrip},     {"mTurb", m.mTurb},     {"mSizeBy", m.mSizeBy},
+            {"mRest", m.mRest},     {"mFric", m.mFric},     {"mCollide", m.mCollide * collide},
+            {"mFloor", ground},
+        };
+        for (std::size_t k = 0; k < std::size(simulation); ++k)
+            EXPECT_EQ((&echoed[k / 4].x)[k % 4], simulation[k].second) << c.name << ", simulation " << simulation[k].first;
+
+        const vyrtest::FloatImage output = ReadOutput();
+        const std::pair<const char*, float> composite[] = {
+            {"mLife", m.mLife},         {"mStretch", m.mStretch}, {"mExpand", m.mExpand},
+            {"mTwinkle", m.mTwinkle},   {"mAdditive", m.mAdditive}, {"mQuant", m.mQuant},
+            {"mFlutA", m.mFlutA},       {"mFlutW", m.mFlutW},     {"mShape", static_cast<float>(m.mShape)},
+        };
+        for (std::size_t k = 0; k < std::size(composite); ++k)
+            EXPECT_EQ(output.at(static_cast<int>(k / 4), 0)[k % 4], composite[k].second)
+                << c.name << ", composite " << composite[k].first;
+    }
+}
+
+}  // namespace
+}  // namespace debristest
