@@ -254,7 +254,7 @@ int runRender(const RenderOptions& options) {
         if (instance.processFrame(inputs, *framebuffer) != FF_SUCCESS)
             return fail("plug-in " + identity.name + " failed to process frame " + std::to_string(index) +
                         otherBackendHint(options.backend));
-        if (const GLenum glError = glGetError(); glError != GL_NO_ERROR && !options.quiet)
+        if (const GLenum glError = session.context->gl().GetError(); glError != GL_NO_ERROR && !options.quiet)
             std::cerr << "ffglhost: frame " << index << ": GL error 0x" << std::hex << glError << std::dec
                       << " after the plug-in's processing\n";
         framebuffer->readRGBA8(rendered.rgba);
