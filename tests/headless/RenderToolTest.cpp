@@ -198,7 +198,7 @@ TEST_F(RenderToolTest, InterruptLeavesNoOutput) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    child->signal(SIGINT);
+    child->interrupt();
     EXPECT_EQ(child->wait(), 130) << child->errorOutput();
     EXPECT_TRUE(partialSeen);
     EXPECT_EQ(filesIn(folder_.path()), std::vector<std::string>{"long.png"});
