@@ -1,6 +1,5 @@
 // ffglhost synth: the boxes it writes (CSV or JSON) are the bounds of its matte, each tight
-// around its person, and a seed
-// always gives the same clip.
+// around its person, and a seed always gives the same clip.
 #include "RenderToolSupport.h"
 
 #include "SynthCommand.h"
