@@ -128,6 +128,11 @@ public:
     GlContextToken token() const override { return context_; }
     const std::string& lastError() const override { return lastError_; }
 
+    GlFunctionAddress findGlFunction(const char* name) const override {
+        // EGL 1.5 (and EGL_KHR_get_all_proc_addresses) answers for core functions too.
+        return reinterpret_cast<GlFunctionAddress>(eglGetProcAddress(name));
+    }
+
 private:
     EGLDisplay display_;
     EGLContext context_;

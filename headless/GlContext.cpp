@@ -1,9 +1,22 @@
 #include "headless/GlContext.h"
 
-#include "headless/GlContextBackends.h"
 #include "headless/GlFunctions.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
 namespace headless {
+namespace {
+
+// Every GlContext alive, so that the one current on this thread can be found from its native
+// context. Contexts are made and used on one thread.
+std::vector<GlContext*>& liveContexts() {
+    static std::vector<GlContext*> contexts;
+    return contexts;
+}
+
+}  // namespace
 
 bool parseGlBackend(const std::string& text, GlBackend& backend) {
     if (text == "egl") {
@@ -21,38 +34,54 @@ const char* glBackendName(GlBackend backend) {
     return backend == GlBackend::Egl ? "egl" : "glx";
 }
 
-GlContextToken currentGlContextToken() {
-    if (GlContextToken egl = backends::currentEglContextToken()) return egl;
-    return backends::currentGlxContextToken();
+GlContext* findCurrentGlContext() {
+    const GlContextToken current = currentGlContextToken();
+    if (!current) return nullptr;
+    for (GlContext* context : liveContexts())
+        if (context->token() == current) return context;
+    return nullptr;
 }
 
-std::unique_ptr<GlContext> GlContext::createEgl(std::string& error) {
-    return backends::createEglContext(error);
+GlContext::GlContext() {
+    liveContexts().push_back(this);
 }
 
-std::unique_ptr<GlContext> GlContext::createGlx(std::string& error, const std::string& displayName) {
-    return backends::createGlxContext(error, displayName);
+GlContext::~GlContext() {
+    auto& contexts = liveContexts();
+    contexts.erase(std::remove(contexts.begin(), contexts.end(), this), contexts.end());
 }
 
 std::unique_ptr<GlContext> GlContext::create(GlBackend backend, std::string& error) {
     return backend == GlBackend::Egl ? createEgl(error) : createGlx(error);
 }
 
-static std::string glString(GLenum name) {
-    const GLubyte* text = glGetString(name);
+const GlFunctions& GlContext::gl() const {
+    if (!functions_) {
+        auto functions = std::make_unique<GlFunctions>();
+        std::string missing;
+        if (!functions->load(*this, missing))
+            throw std::runtime_error(std::string("the ") + glBackendName(backend()) + " context has no " + missing);
+        functions_ = std::move(functions);
+    }
+    return *functions_;
+}
+
+static std::string glString(const GlFunctions& gl, GLenum name) {
+    const GLubyte* text = gl.GetString(name);
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
 GlContextDescription GlContext::describe() const {
+    const GlFunctions& functions = gl();
     GlContextDescription description;
     description.backend = glBackendName(backend());
-    description.vendor = glString(GL_VENDOR);
-    description.renderer = glString(GL_RENDERER);
-    description.version = glString(GL_VERSION);
-    glGetIntegerv(GL_MAJOR_VERSION, &description.major);
-    glGetIntegerv(GL_MINOR_VERSION, &description.minor);
+    description.vendor = glString(functions, GL_VENDOR);
+    description.renderer = glString(functions, GL_RENDERER);
+    description.version = glString(functions, GL_VERSION);
+    functions.GetIntegerv(GL_MAJOR_VERSION, &description.major);
+    functions.GetIntegerv(GL_MINOR_VERSION, &description.minor);
     GLint profileMask = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profileMask);
+    functions.GetIntegerv(GL_CONTEXT_PROFILE_MASK, &profileMask);
     description.coreProfile = (profileMask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
     return description;
 }

@@ -1,6 +1,9 @@
 // An offscreen OpenGL 4.1 core context that a plug-in can render in. Backends: EGL on
 // Mesa's surfaceless platform (no display at all) and GLX on an X display (e.g. Xvfb).
 // Several contexts may exist at once; each is made current in turn on the calling thread.
+//
+// Nothing here belongs to a window system: the backends are in EglContext.cpp and
+// GlxContext.cpp, and GlContextLinux.cpp picks them for Linux.
 #pragma once
 
 #include <memory>
@@ -20,6 +23,16 @@ using GlContextToken = const void*;
 // The native context current on this thread, whichever backend made it current; null if none.
 GlContextToken currentGlContextToken();
 
+// The address of a GL function, to be cast to its real type.
+using GlFunctionAddress = void (*)();
+
+struct GlFunctions;
+class GlContext;
+
+// The GlContext whose native context is current on this thread; null if none is, or if the
+// current one was not made by GlContext.
+GlContext* findCurrentGlContext();
+
 // What the driver reports once a context is current.
 struct GlContextDescription {
     std::string backend;
@@ -33,7 +46,7 @@ struct GlContextDescription {
 
 class GlContext {
 public:
-    virtual ~GlContext() = default;
+    virtual ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
@@ -52,11 +65,21 @@ public:
     virtual GlContextToken token() const = 0;
     virtual const std::string& lastError() const = 0;
 
+    // Looks a GL function up the backend's way. Finds GL 1.1 functions as well as later ones.
+    virtual GlFunctionAddress findGlFunction(const char* name) const = 0;
+
+    // The GL functions the host calls, looked up once, the first time they are asked for; the
+    // context must be current then. Throws std::runtime_error if the context lacks one.
+    const GlFunctions& gl() const;
+
     // Queries the driver; the context must be current.
     GlContextDescription describe() const;
 
 protected:
-    GlContext() = default;
+    GlContext();
+
+private:
+    mutable std::unique_ptr<GlFunctions> functions_;
 };
 
 // Makes a context current for a scope and releases it on exit.

@@ -1,10 +1,71 @@
-// The OpenGL 4.1 core entry points the host calls. glvnd's libOpenGL exports the core
-// functions directly, so declaring the prototypes is enough: no loader is involved.
-// Only the 4.1 core API is used anywhere in the host, so that it behaves like hosts on
-// macOS, which stop at 4.1.
+// The OpenGL entry points the host itself calls, as a table of function pointers that each
+// GlContext fills once, the first time it is asked for them while current, through its own
+// lookup (GlContext::findGlFunction: eglGetProcAddress or glXGetProcAddress on Linux). The
+// host calls GL only through this table, so no system library has to export these functions
+// (Windows' opengl32 exports nothing beyond GL 1.1). Plug-ins load their own GL.
+//
+// Only the 4.1 core API is used anywhere in the host, so that it behaves like hosts on macOS,
+// which stop at 4.1. glcorearb.h is included without GL_GLEXT_PROTOTYPES: it gives the types,
+// the constants and the function pointer types, and no function to call directly.
 #pragma once
 
-#ifndef GL_GLEXT_PROTOTYPES
-#define GL_GLEXT_PROTOTYPES 1
-#endif
 #include <GL/glcorearb.h>
+
+#include <string>
+
+// Every function in the table: its pointer type and its name without the "gl" prefix.
+#define HEADLESS_GL_FUNCTIONS(X)                              \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                  \
+    X(PFNGLBINDBUFFERPROC, BindBuffer)                        \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)              \
+    X(PFNGLBINDTEXTUREPROC, BindTexture)                      \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) \
+    X(PFNGLCLEARPROC, Clear)                                  \
+    X(PFNGLCLEARCOLORPROC, ClearColor)                        \
+    X(PFNGLCOLORMASKPROC, ColorMask)                          \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)        \
+    X(PFNGLDELETETEXTURESPROC, DeleteTextures)                \
+    X(PFNGLDISABLEPROC, Disable)                              \
+    X(PFNGLENABLEPROC, Enable)                                \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)    \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)              \
+    X(PFNGLGENTEXTURESPROC, GenTextures)                      \
+    X(PFNGLGETBOOLEANVPROC, GetBooleanv)                      \
+    X(PFNGLGETERRORPROC, GetError)                            \
+    X(PFNGLGETFLOATVPROC, GetFloatv)                          \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv)                      \
+    X(PFNGLGETSTRINGPROC, GetString)                          \
+    X(PFNGLGETTEXIMAGEPROC, GetTexImage)                      \
+    X(PFNGLISENABLEDPROC, IsEnabled)                          \
+    X(PFNGLPIXELSTOREIPROC, PixelStorei)                      \
+    X(PFNGLREADBUFFERPROC, ReadBuffer)                        \
+    X(PFNGLREADPIXELSPROC, ReadPixels)                        \
+    X(PFNGLTEXIMAGE2DPROC, TexImage2D)                        \
+    X(PFNGLTEXPARAMETERIPROC, TexParameteri)                  \
+    X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                  \
+    X(PFNGLVIEWPORTPROC, Viewport)
+
+namespace headless {
+
+class GlContext;
+
+// Called as gl.GetIntegerv(...): the member names are the GL names without "gl".
+struct GlFunctions {
+#define HEADLESS_GL_FUNCTION_MEMBER(type, name) type name = nullptr;
+    HEADLESS_GL_FUNCTIONS(HEADLESS_GL_FUNCTION_MEMBER)
+#undef HEADLESS_GL_FUNCTION_MEMBER
+
+    // Fills every entry through context.findGlFunction. False and the name of the first
+    // function the context does not have, if any is missing.
+    bool load(const GlContext& context, std::string& missing);
+};
+
+// The table of the context current on this thread, if that context was made by GlContext;
+// null otherwise (no context current, or one made elsewhere).
+const GlFunctions* findCurrentGl();
+
+// The same, for code that needs a context: throws std::runtime_error naming `user` when there
+// is none.
+const GlFunctions& currentGl(const char* user);
+
+}  // namespace headless

@@ -7,22 +7,22 @@ namespace {
 
 class Recorder {
 public:
-    explicit Recorder(GlStateSnapshot& snapshot) : snapshot_(snapshot) {}
+    Recorder(const GlFunctions& gl, GlStateSnapshot& snapshot) : gl(gl), snapshot_(snapshot) {}
 
     void integer(const char* name, GLenum query, int count = 1) {
         GLint values[4] = {};
-        glGetIntegerv(query, values);
+        gl.GetIntegerv(query, values);
         add(name, values, count);
     }
 
     void enabled(const char* name, GLenum capability) {
-        const GLint value = glIsEnabled(capability) ? 1 : 0;
+        const GLint value = gl.IsEnabled(capability) ? 1 : 0;
         add(name, &value, 1);
     }
 
     void booleans(const char* name, GLenum query, int count) {
         GLboolean values[4] = {};
-        glGetBooleanv(query, values);
+        gl.GetBooleanv(query, values);
         GLint asIntegers[4] = {};
         for (int i = 0; i < count; ++i) asIntegers[i] = values[i];
         add(name, asIntegers, count);
@@ -35,6 +35,8 @@ public:
         snapshot_.entries.push_back(std::move(entry));
     }
 
+    const GlFunctions& gl;
+
 private:
     GlStateSnapshot& snapshot_;
 };
@@ -42,8 +44,9 @@ private:
 }  // namespace
 
 GlStateSnapshot GlStateSnapshot::capture(int textureUnits) {
+    const GlFunctions& gl = currentGl("GL state snapshot");
     GlStateSnapshot snapshot;
-    Recorder record(snapshot);
+    Recorder record(gl, snapshot);
     record.integer("GL_CURRENT_PROGRAM", GL_CURRENT_PROGRAM);
     record.integer("GL_VERTEX_ARRAY_BINDING", GL_VERTEX_ARRAY_BINDING);
     record.integer("GL_ARRAY_BUFFER_BINDING", GL_ARRAY_BUFFER_BINDING);
@@ -54,20 +57,20 @@ GlStateSnapshot GlStateSnapshot::capture(int textureUnits) {
     record.integer("GL_ACTIVE_TEXTURE", GL_ACTIVE_TEXTURE);
 
     GLint activeTexture = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    gl.GetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
     GLint maxUnits = 0;
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxUnits);
+    gl.GetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxUnits);
     const int units = textureUnits < maxUnits ? textureUnits : maxUnits;
     for (int unit = 0; unit < units; ++unit) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        gl.ActiveTexture(GLenum(GL_TEXTURE0 + unit));
         const std::string suffix = " (unit " + std::to_string(unit) + ")";
         GLint value = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+        gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &value);
         record.add("GL_TEXTURE_BINDING_2D" + suffix, &value, 1);
-        glGetIntegerv(GL_SAMPLER_BINDING, &value);
+        gl.GetIntegerv(GL_SAMPLER_BINDING, &value);
         record.add("GL_SAMPLER_BINDING" + suffix, &value, 1);
     }
-    glActiveTexture(GLenum(activeTexture));
+    gl.ActiveTexture(GLenum(activeTexture));
 
     record.enabled("GL_BLEND", GL_BLEND);
     record.enabled("GL_DEPTH_TEST", GL_DEPTH_TEST);

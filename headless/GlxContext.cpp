@@ -61,6 +61,10 @@ public:
     GlContextToken token() const override { return context_; }
     const std::string& lastError() const override { return lastError_; }
 
+    GlFunctionAddress findGlFunction(const char* name) const override {
+        return reinterpret_cast<GlFunctionAddress>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+    }
+
 private:
     Display* display_;
     GLXPbuffer pbuffer_;

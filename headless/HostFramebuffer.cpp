@@ -25,37 +25,38 @@ HostFramebuffer::HostFramebuffer(std::uint32_t width, std::uint32_t height, Form
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if (width == 0 || height == 0) throw std::invalid_argument("host framebuffer: size " + size + " is empty");
     if (!owner_.hasContext()) throw std::runtime_error("host framebuffer: no GL context is current");
+    const GlFunctions& gl = currentGl("host framebuffer");
     GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (width > std::uint32_t(maxSize) || height > std::uint32_t(maxSize))
         throw std::invalid_argument("host framebuffer: " + size + " exceeds GL_MAX_TEXTURE_SIZE " +
                                     std::to_string(maxSize));
 
-    ScopedTexture2DBinding keepTexture;
-    ScopedFramebufferBindings keepFramebuffers;
-    ScopedUnpackState tightRows;
+    ScopedTexture2DBinding keepTexture(gl);
+    ScopedFramebufferBindings keepFramebuffers(gl);
+    ScopedUnpackState tightRows(gl);
 
     GLuint texture = 0;
-    glGenTextures(1, &texture);
+    gl.GenTextures(1, &texture);
     colourTexture_ = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (format == Format::RGBA32F) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_FLOAT, nullptr);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_FLOAT, nullptr);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
     }
 
     GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
+    gl.GenFramebuffers(1, &framebuffer);
     fbo_ = framebuffer;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         release();
         throw std::runtime_error("host framebuffer " + size + " is incomplete: " + framebufferStatusName(status));
@@ -72,45 +73,49 @@ HostFramebuffer::~HostFramebuffer() {
 }
 
 void HostFramebuffer::release() {
+    // Without a context current there is nothing to delete them in; like GL itself, forget them.
+    const GlFunctions* gl = findCurrentGl();
     if (fbo_) {
         GLuint framebuffer = fbo_;
-        glDeleteFramebuffers(1, &framebuffer);
+        if (gl) gl->DeleteFramebuffers(1, &framebuffer);
         fbo_ = 0;
     }
     if (colourTexture_) {
         GLuint texture = colourTexture_;
-        glDeleteTextures(1, &texture);
+        if (gl) gl->DeleteTextures(1, &texture);
         colourTexture_ = 0;
     }
 }
 
 void HostFramebuffer::clear(float red, float green, float blue, float alpha) {
     if (fbo_ == 0) throw std::logic_error("host framebuffer: clear after release()");
-    ScopedFramebufferBindings keepFramebuffers;
+    const GlFunctions& gl = currentGl("host framebuffer");
+    ScopedFramebufferBindings keepFramebuffers(gl);
     GLfloat savedClearColour[4] = {};
     GLboolean savedColourMask[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, savedClearColour);
-    glGetBooleanv(GL_COLOR_WRITEMASK, savedColourMask);
-    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+    gl.GetFloatv(GL_COLOR_CLEAR_VALUE, savedClearColour);
+    gl.GetBooleanv(GL_COLOR_WRITEMASK, savedColourMask);
+    const GLboolean scissorWasOn = gl.IsEnabled(GL_SCISSOR_TEST);
 
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(red, green, blue, alpha);
-    glClear(GL_COLOR_BUFFER_BIT);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.ClearColor(red, green, blue, alpha);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
 
-    glClearColor(savedClearColour[0], savedClearColour[1], savedClearColour[2], savedClearColour[3]);
-    glColorMask(savedColourMask[0], savedColourMask[1], savedColourMask[2], savedColourMask[3]);
-    if (scissorWasOn) glEnable(GL_SCISSOR_TEST);
+    gl.ClearColor(savedClearColour[0], savedClearColour[1], savedClearColour[2], savedClearColour[3]);
+    gl.ColorMask(savedColourMask[0], savedColourMask[1], savedColourMask[2], savedColourMask[3]);
+    if (scissorWasOn) gl.Enable(GL_SCISSOR_TEST);
 }
 
 void HostFramebuffer::readPixels(unsigned type, void* destination) const {
     if (fbo_ == 0) throw std::logic_error("host framebuffer: read after release()");
-    ScopedFramebufferBindings keepFramebuffers;
-    ScopedPackState tightRows;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, type, destination);
+    const GlFunctions& gl = currentGl("host framebuffer");
+    ScopedFramebufferBindings keepFramebuffers(gl);
+    ScopedPackState tightRows(gl);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.ReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, type, destination);
 }
 
 void HostFramebuffer::readRGBA8(std::vector<std::uint8_t>& pixels) const {

@@ -49,35 +49,36 @@ InputTexture::InputTexture(const std::uint8_t* pixels, std::uint32_t width, std:
         throw std::invalid_argument("input texture: hardware size " + std::to_string(hardwareWidth_) + "x" +
                                     std::to_string(hardwareHeight_) + " is smaller than the picture " + size);
     if (!owner_.hasContext()) throw std::runtime_error("input texture: no GL context is current");
+    const GlFunctions& gl = currentGl("input texture");
 
     GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (hardwareWidth_ > std::uint32_t(maxSize) || hardwareHeight_ > std::uint32_t(maxSize))
         throw std::invalid_argument("input texture: " + std::to_string(hardwareWidth_) + "x" +
                                     std::to_string(hardwareHeight_) + " exceeds GL_MAX_TEXTURE_SIZE " +
                                     std::to_string(maxSize));
 
-    ScopedTexture2DBinding keepTexture;
-    ScopedUnpackState tightRows;
+    ScopedTexture2DBinding keepTexture(gl);
+    ScopedUnpackState tightRows(gl);
     GLuint texture = 0;
-    glGenTextures(1, &texture);
+    gl.GenTextures(1, &texture);
     handle_ = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     const bool padded = hardwareWidth_ != width_ || hardwareHeight_ != height_;
     if (padded) {
         std::vector<std::uint8_t> padding(std::size_t(hardwareWidth_) * hardwareHeight_ * 4);
         for (std::size_t i = 0; i < padding.size(); i += 4)
             for (std::size_t c = 0; c < 4; ++c) padding[i + c] = kPaddingColour[c];
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(hardwareWidth_), GLsizei(hardwareHeight_), 0, GL_RGBA,
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(hardwareWidth_), GLsizei(hardwareHeight_), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, padding.data());
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width_), GLsizei(height_), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width_), GLsizei(height_), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      pixels);
     }
 }
@@ -93,26 +94,29 @@ InputTexture::~InputTexture() {
 
 void InputTexture::release() {
     if (handle_ == 0) return;
+    // Without a context current there is nothing to delete it in; like GL itself, forget it.
     GLuint texture = handle_;
-    glDeleteTextures(1, &texture);
+    if (const GlFunctions* gl = findCurrentGl()) gl->DeleteTextures(1, &texture);
     handle_ = 0;
 }
 
 void InputTexture::upload(const std::uint8_t* pixels) {
     if (handle_ == 0) throw std::logic_error("input texture: upload after release()");
-    ScopedTexture2DBinding keepTexture;
-    ScopedUnpackState tightRows;
-    glBindTexture(GL_TEXTURE_2D, handle_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const GlFunctions& gl = currentGl("input texture");
+    ScopedTexture2DBinding keepTexture(gl);
+    ScopedUnpackState tightRows(gl);
+    gl.BindTexture(GL_TEXTURE_2D, handle_);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
 std::vector<std::uint8_t> InputTexture::readHardwareRGBA8() const {
     std::vector<std::uint8_t> pixels(std::size_t(hardwareWidth_) * hardwareHeight_ * 4);
     if (handle_ == 0) return pixels;
-    ScopedTexture2DBinding keepTexture;
-    ScopedPackState tightRows;
-    glBindTexture(GL_TEXTURE_2D, handle_);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const GlFunctions& gl = currentGl("input texture");
+    ScopedTexture2DBinding keepTexture(gl);
+    ScopedPackState tightRows(gl);
+    gl.BindTexture(GL_TEXTURE_2D, handle_);
+    gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }
 

@@ -132,20 +132,24 @@ std::string PluginInstance::parameterDisplayName(FFUInt32 index) const {
 FFUInt32 PluginInstance::processFrame(const FFGLTextureStruct* inputs, std::size_t inputCount,
                                       HostFramebuffer& target) {
     ProcessOpenGLStruct& record = frameRecord_.build(inputs, inputCount, target.fbo());
-
+    // The host's bindings are saved and put back through the current context's functions;
+    // without a context of ours current there are none to keep, and the plug-in is called as is.
+    const GlFunctions* gl = findCurrentGl();
     GLint savedDraw = 0, savedRead = 0;
     GLint savedViewport[4] = {};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
-    glGetIntegerv(GL_VIEWPORT, savedViewport);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo());
-    glViewport(0, 0, GLsizei(target.width()), GLsizei(target.height()));
+    if (gl) {
+        gl->GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
+        gl->GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+        gl->GetIntegerv(GL_VIEWPORT, savedViewport);
+        gl->BindFramebuffer(GL_FRAMEBUFFER, target.fbo());
+        gl->Viewport(0, 0, GLsizei(target.width()), GLsizei(target.height()));
+    }
     const FFUInt32 answer = callForAnswer(FF_PROCESS_OPENGL, mixedFromPointer(&record));
-
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(savedDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(savedRead));
-    glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    if (gl) {
+        gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(savedDraw));
+        gl->BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(savedRead));
+        gl->Viewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    }
     return answer;
 }
 

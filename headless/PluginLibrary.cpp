@@ -2,12 +2,10 @@
 
 #include "headless/MixedValue.h"
 #include "headless/PluginLog.h"
+#include "headless/SharedLibrary.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace headless {
 namespace {
@@ -21,12 +19,13 @@ std::string fixedField(const char* field, std::size_t size) {
 }
 
 bool fileExists(const std::string& path, std::string& problem) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        problem = std::strerror(errno);
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    if (failure) {
+        problem = failure.message();
         return false;
     }
-    if (S_ISDIR(status.st_mode)) {
+    if (std::filesystem::is_directory(status)) {
         problem = "it is a directory";
         return false;
     }
@@ -50,21 +49,20 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
         error = "plug-in file " + path + " cannot be used: " + problem;
         return nullptr;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        error = "cannot load " + path + " as a shared library: " + (reason ? reason : "unknown dlopen error");
+    std::string reason;
+    std::unique_ptr<SharedLibrary> module = SharedLibrary::load(path, reason);
+    if (!module) {
+        error = "cannot load " + path + " as a shared library: " + reason;
         return nullptr;
     }
-    auto plugMain = reinterpret_cast<FF_Main_FuncPtr>(dlsym(handle, "plugMain"));
+    auto plugMain = reinterpret_cast<FF_Main_FuncPtr>(module->function("plugMain"));
     if (!plugMain) {
-        dlclose(handle);
         error = "not an FFGL plug-in: " + path + " exports no plugMain";
         return nullptr;
     }
-    auto setLogCallback = reinterpret_cast<FF_SetLogCallback_FuncPtr>(dlsym(handle, "SetLogCallback"));
+    auto setLogCallback = reinterpret_cast<FF_SetLogCallback_FuncPtr>(module->function("SetLogCallback"));
 
-    std::unique_ptr<PluginLibrary> library(new PluginLibrary(path, handle, plugMain, setLogCallback));
+    std::unique_ptr<PluginLibrary> library(new PluginLibrary(path, std::move(module), plugMain, setLogCallback));
     if (setLogCallback) setLogCallback(&forwardPluginLog);
     if (!library->readIdentity(error)) return nullptr;
     if (!library->initialise()) {
@@ -74,15 +72,15 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
     return library;
 }
 
-PluginLibrary::PluginLibrary(std::string path, void* handle, FF_Main_FuncPtr plugMain,
+PluginLibrary::PluginLibrary(std::string path, std::unique_ptr<SharedLibrary> module, FF_Main_FuncPtr plugMain,
                              FF_SetLogCallback_FuncPtr setLogCallback)
-    : path_(std::move(path)), handle_(handle), plugMain_(plugMain), setLogCallback_(setLogCallback) {}
+    : path_(std::move(path)), module_(std::move(module)), plugMain_(plugMain), setLogCallback_(setLogCallback) {}
 
 PluginLibrary::~PluginLibrary() {
     deinitialise();
     // The plug-in must not call back into us once it is gone.
     if (setLogCallback_) setLogCallback_(nullptr);
-    dlclose(handle_);
+    module_.reset();
 }
 
 bool PluginLibrary::readIdentity(std::string& error) {

@@ -1,4 +1,4 @@
-// A loaded FFGL 2 plug-in file: dlopen'ed, its plugMain found, identified (function 0) and
+// A loaded FFGL 2 plug-in file: loaded as a shared library, its plugMain found, identified (function 0) and
 // initialised (function 34). Typed wrappers cover the functions that need no instance.
 // Destroying it deinitialises the plug-in (function 2) and unloads the file; every
 // PluginInstance made from it must be released first.
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace headless {
+
+class SharedLibrary;
 
 // Function 0. Name and ID are trimmed copies of the fixed-size fields.
 struct PluginIdentity {
@@ -79,11 +81,12 @@ public:
     void deinitialise();
 
 private:
-    PluginLibrary(std::string path, void* handle, FF_Main_FuncPtr plugMain, FF_SetLogCallback_FuncPtr setLogCallback);
+    PluginLibrary(std::string path, std::unique_ptr<SharedLibrary> module, FF_Main_FuncPtr plugMain,
+                  FF_SetLogCallback_FuncPtr setLogCallback);
     bool readIdentity(std::string& error);
 
     std::string path_;
-    void* handle_ = nullptr;
+    std::unique_ptr<SharedLibrary> module_;
     FF_Main_FuncPtr plugMain_ = nullptr;
     FF_SetLogCallback_FuncPtr setLogCallback_ = nullptr;
     PluginIdentity identity_;

@@ -1,15 +1,17 @@
 // Catches what a plug-in prints while it loads or instantiates (on standard output, standard
 // error or through its log callback), so that a failure can be reported with the plug-in's
-// own diagnostic text, and a success can pass the text on to standard error.
+// own diagnostic text, and a success can pass the text on to standard error. Redirecting the
+// process's standard streams is the system's business (CapturedOutputPosix.cpp).
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace ffglhost {
 
 class CapturedOutput {
 public:
-    CapturedOutput();   // starts capturing file descriptors 1 and 2
+    CapturedOutput();   // starts capturing standard output and standard error
     ~CapturedOutput();  // stops if still capturing
     CapturedOutput(const CapturedOutput&) = delete;
     CapturedOutput& operator=(const CapturedOutput&) = delete;
@@ -18,9 +20,10 @@ public:
     std::string stop();
 
 private:
-    int savedOutput_ = -1;
-    int savedError_ = -1;
-    int file_ = -1;
+    // Where the streams went before, and the file that takes them meanwhile.
+    struct Redirection;
+
+    std::unique_ptr<Redirection> redirection_;
     std::string text_;
 };
 

@@ -1,10 +1,9 @@
 // A program run with an argument vector (never through a shell), optionally with pipes to
 // its standard input and from its standard output. Its standard error goes to a temporary
 // file, so that a chatty child can never block on a full pipe; errorOutput() reads it after
-// the child has ended.
+// the child has ended. Starting, piping and waiting are the system's (ChildProcessPosix.cpp:
+// posix_spawn and pipes); this interface shows none of it.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +30,7 @@ public:
     static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
                                                const ChildProcessOptions& options, std::string& error);
 
-    // Ends the child (SIGKILL) if it still runs, and reaps it.
+    // Ends the child at once if it still runs, and waits for it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -52,26 +51,26 @@ public:
 
     // Closes our end of the child's standard input: it sees the end of its input.
     void closeInput();
-    // Waits for the child; its exit code, or 128 + signal number.
+    // Waits for the child; its exit code (on POSIX systems, 128 + the signal's number for a
+    // child that a signal ended).
     int wait();
-    // Sends a signal (e.g. SIGTERM) if the child still runs.
-    void signal(int signalNumber);
+    // Asks the child to stop as Ctrl-C would (SIGINT), if it still runs.
+    void interrupt();
+    // Ends the child at once (SIGKILL), if it still runs.
+    void kill();
 
-    pid_t pid() const { return pid_; }
     const std::string& program() const { return program_; }
     // What the child wrote to standard error, trailing whitespace trimmed.
     std::string errorOutput() const;
 
 private:
-    ChildProcess() = default;
+    // The system's handles on the child and its pipes.
+    struct Native;
+
+    explicit ChildProcess(std::string program);
 
     std::string program_;
-    pid_t pid_ = -1;
-    int inputFd_ = -1;
-    int outputFd_ = -1;
-    int errorFd_ = -1;
-    bool reaped_ = false;
-    int exitCode_ = -1;
+    std::unique_ptr<Native> native_;
 };
 
 // True if a program of that name is on PATH.

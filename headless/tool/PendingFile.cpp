@@ -1,17 +1,15 @@
 #include "PendingFile.h"
 
-#include <unistd.h>
+#include "SystemFiles.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace ffglhost {
 
 PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
     const std::filesystem::path path(finalPath_);
-    const std::string hiddenName = "." + path.filename().string() + "." + std::to_string(::getpid()) + ".partial";
+    const std::string hiddenName = "." + path.filename().string() + "." + std::to_string(currentProcessNumber()) + ".partial";
     temporaryPath_ = (path.parent_path() / hiddenName).string();
 }
 
@@ -40,8 +38,9 @@ bool PendingFile::commit(std::string& error) {
         error = "internal: " + finalPath_ + " was already settled";
         return false;
     }
-    if (std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
-        error = "cannot rename " + temporaryPath_ + " to " + finalPath_ + ": " + std::strerror(errno);
+    std::string reason;
+    if (!replaceFile(temporaryPath_, finalPath_, reason)) {
+        error = "cannot rename " + temporaryPath_ + " to " + finalPath_ + ": " + reason;
         discard();
         return false;
     }

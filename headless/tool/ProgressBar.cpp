@@ -1,6 +1,6 @@
 #include "ProgressBar.h"
 
-#include <unistd.h>
+#include "SystemFiles.h"
 
 #include <cstdio>
 
@@ -25,7 +25,7 @@ std::string duration(double seconds) {
 }  // namespace
 
 ProgressBar::ProgressBar(std::string label, std::optional<std::uint64_t> total, bool quiet)
-    : label_(std::move(label)), total_(total), visible_(!quiet && ::isatty(STDERR_FILENO)),
+    : label_(std::move(label)), total_(total), visible_(!quiet && standardErrorIsTerminal()),
       start_(std::chrono::steady_clock::now()), lastDrawn_(start_ - kRedrawInterval) {}
 
 ProgressBar::~ProgressBar() {

@@ -1,3 +1,10 @@
+// `ffglhost render`, in the order it happens:
+//
+// [SECTION] Inputs (open them, fit them to the plug-in, settle the clip's size, rate and length)
+// [SECTION] Session (instantiate the plug-in, resolve the parameter settings, make the textures)
+// [SECTION] Output (open the sink and the contact sheet; finish them and print the summary)
+// [SECTION] Frame loop (read, upload, process, read back and store each frame)
+// [SECTION] The command
 #include "RenderCommand.h"
 
 #include "ContactSheet.h"
@@ -9,6 +16,7 @@
 #include "PluginSession.h"
 #include "ProgressBar.h"
 #include "SizeArgument.h"
+#include "headless/GlContext.h"
 #include "headless/GlFunctions.h"
 #include "headless/HostClock.h"
 #include "headless/HostFramebuffer.h"
@@ -115,133 +123,216 @@ std::string rate(double framesPerSecond) {
     return text;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- [SECTION] Inputs
 
-int runRender(const RenderOptions& options) {
-    std::string error;
-    PixelSize outputSize;
-    OutputFormat format;
-    if (!checkOptions(options, outputSize, format, error)) return fail(error);
+// What the options and the inputs settle about the clip before the plug-in is instantiated.
+struct ClipSettings {
+    PixelSize size;
+    double framesPerSecond = kDefaultFramesPerSecond;
+    FramePlan plan;
+};
 
-    // Inputs first: a missing or unreadable input is the commonest mistake and needs no plug-in.
-    std::vector<std::unique_ptr<FrameSource>> sources;
-    for (const auto& path : options.inputPaths) {
+bool openInputs(const std::vector<std::string>& paths, std::vector<std::unique_ptr<FrameSource>>& sources,
+                std::string& error) {
+    for (const auto& path : paths) {
         sources.push_back(openFrameSource(path, error));
-        if (!sources.back()) return fail(error);
+        if (!sources.back()) return false;
     }
+    return true;
+}
 
-    PluginSession session;
-    if (!openPluginLibrary(options.pluginPath, session, options.quiet, error)) return fail(error);
-    const auto& identity = session.library->identity();
+// Keeps as many inputs as the plug-in takes (saying so when some are left over), and fails
+// when it needs more or, being a source, has no length to go by.
+bool fitInputsToPlugin(const RenderOptions& options, const headless::PluginIdentity& identity,
+                       std::vector<std::unique_ptr<FrameSource>>& sources, std::string& error) {
     const std::size_t needed = inputsNeeded(identity.type);
-    if (sources.size() < needed)
-        return fail("plug-in " + identity.name + " is " + (identity.type == FF_MIXER ? "a mixer" : "an effect") +
-                    " and needs " + std::to_string(needed) + " input(s); " + std::to_string(sources.size()) +
-                    " given with --input");
+    if (sources.size() < needed) {
+        error = "plug-in " + identity.name + " is " + (identity.type == FF_MIXER ? "a mixer" : "an effect") +
+                " and needs " + std::to_string(needed) + " input(s); " + std::to_string(sources.size()) +
+                " given with --input";
+        return false;
+    }
     if (sources.size() > needed && !options.quiet)
         std::cerr << "ffglhost: plug-in " << identity.name << " takes " << needed << " input(s); the other "
                   << sources.size() - needed << " are ignored\n";
     sources.resize(needed);
-    if (sources.empty() && !options.frames)
-        return fail("plug-in " + identity.name + " is a source: give the number of frames with --frames");
-
-    if (outputSize.width == 0) {
-        if (sources.empty()) return fail("plug-in " + identity.name + " is a source: give the output size with --size");
-        outputSize = {sources[0]->info().width, sources[0]->info().height};
+    if (sources.empty() && !options.frames) {
+        error = "plug-in " + identity.name + " is a source: give the number of frames with --frames";
+        return false;
     }
-    double framesPerSecond = kDefaultFramesPerSecond;
+    return true;
+}
+
+// Size: --size, else the first input's. Rate: --fps, else the first input video's, else 30.
+bool settleClip(const RenderOptions& options, const headless::PluginIdentity& identity,
+                const std::vector<std::unique_ptr<FrameSource>>& sources, ClipSettings& clip, std::string& error) {
+    if (clip.size.width == 0) {
+        if (sources.empty()) {
+            error = "plug-in " + identity.name + " is a source: give the output size with --size";
+            return false;
+        }
+        clip.size = {sources[0]->info().width, sources[0]->info().height};
+    }
+    clip.framesPerSecond = kDefaultFramesPerSecond;
     if (options.framesPerSecond)
-        framesPerSecond = *options.framesPerSecond;
+        clip.framesPerSecond = *options.framesPerSecond;
     else
         for (const auto& source : sources)
             if (source->info().framesPerSecond > 0.0) {
-                framesPerSecond = source->info().framesPerSecond;
+                clip.framesPerSecond = source->info().framesPerSecond;
                 break;
             }
-    const FramePlan plan = planFrames(options, sources);
+    clip.plan = planFrames(options, sources);
+    return true;
+}
 
-    if (!startPluginInstance(session, options.backend, outputSize.width, outputSize.height, options.quiet, error))
-        return fail(error);
+// ---------------------------------------------------------------- [SECTION] Session
+
+// Instantiates the plug-in at the clip's size, introduces the host, and resolves every
+// --set into constants (applied now) and keyframes (applied frame by frame).
+bool startSession(const RenderOptions& options, const ClipSettings& clip, PluginSession& session,
+                  ParameterSchedule& schedule, std::string& error) {
+    if (!startPluginInstance(session, options.backend, clip.size.width, clip.size.height, options.quiet, error))
+        return false;
     headless::PluginInstance& instance = *session.instance;
     instance.setHostInfo(kHostName, kHostVersion);
 
     headless::ParameterTable parameters(session.library->describeParameters());
     parameters.fillDisplayNames(instance);
-    ParameterSchedule schedule;
-    const ClipTiming timing{framesPerSecond, plan.count.value_or(1)};
+    const ClipTiming timing{clip.framesPerSecond, clip.plan.count.value_or(1)};
     for (const auto& setting : options.parameterSettings)
-        if (!schedule.add(parameters, setting, timing, error)) return fail(error);
+        if (!schedule.add(parameters, setting, timing, error)) return false;
     for (const auto& assignment : schedule.constants())
-        if (!instance.apply(assignment))
-            return fail("plug-in " + identity.name + " refused the value for parameter \"" + assignment.parameterName +
-                        "\"");
+        if (!instance.apply(assignment)) {
+            error = "plug-in " + session.library->identity().name + " refused the value for parameter \"" +
+                    assignment.parameterName + "\"";
+            return false;
+        }
+    return true;
+}
 
-    // GL objects are declared after the session, so they go first while its context is current.
-    std::vector<headless::Image> inputFrames(sources.size());
+// The textures the plug-in reads, the framebuffer it draws into, and the input frames last
+// read (frame 0 once made). They belong to the session's context.
+struct FrameTextures {
+    std::vector<headless::Image> inputFrames;
     std::vector<std::unique_ptr<headless::InputTexture>> textures;
     std::vector<const headless::InputTexture*> inputs;
     std::unique_ptr<headless::HostFramebuffer> framebuffer;
+
+    void release() {
+        for (auto& texture : textures) texture->release();
+        framebuffer->release();
+    }
+};
+
+// Reads every input's first frame into a texture (padded as asked) and makes the framebuffer.
+bool makeFrameTextures(const RenderOptions& options, const ClipSettings& clip,
+                       std::vector<std::unique_ptr<FrameSource>>& sources, FrameTextures& made, std::string& error) {
+    made.inputFrames.resize(sources.size());
     try {
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            if (!sources[i]->next(inputFrames[i], error))
-                return fail(error.empty() ? sources[i]->info().description + " has no frames" : error);
-            prepareForUpload(inputFrames[i], *sources[i], options.inputAlpha);
-            const auto& frame = inputFrames[i];
-            textures.push_back(std::make_unique<headless::InputTexture>(
+            if (!sources[i]->next(made.inputFrames[i], error)) {
+                if (error.empty()) error = sources[i]->info().description + " has no frames";
+                return false;
+            }
+            prepareForUpload(made.inputFrames[i], *sources[i], options.inputAlpha);
+            const auto& frame = made.inputFrames[i];
+            made.textures.push_back(std::make_unique<headless::InputTexture>(
                 frame.rgba, frame.width, frame.height, paddedSide(frame.width, options.padding),
                 paddedSide(frame.height, options.padding)));
-            inputs.push_back(textures.back().get());
+            made.inputs.push_back(made.textures.back().get());
         }
-        framebuffer = std::make_unique<headless::HostFramebuffer>(outputSize.width, outputSize.height);
+        made.framebuffer = std::make_unique<headless::HostFramebuffer>(clip.size.width, clip.size.height);
     } catch (const std::exception& problem) {
-        return fail(problem.what());
+        error = problem.what();
+        return false;
     }
+    return true;
+}
 
+// ---------------------------------------------------------------- [SECTION] Output
+
+struct RenderOutputs {
+    std::unique_ptr<FrameSink> sink;
+    std::unique_ptr<ContactSheet> sheet;
+};
+
+bool openOutputs(const RenderOptions& options, const OutputFormat& format, const ClipSettings& clip,
+                 RenderOutputs& outputs, std::string& error) {
     SinkSettings sinkSettings;
     sinkSettings.path = options.outputPath;
     sinkSettings.format = format;
-    sinkSettings.width = outputSize.width;
-    sinkSettings.height = outputSize.height;
-    sinkSettings.framesPerSecond = framesPerSecond;
-    sinkSettings.expectedFrames = plan.count && !plan.estimate ? *plan.count : 2;
-    auto sink = openFrameSink(sinkSettings, error);
-    if (!sink) return fail(error);
-    std::unique_ptr<ContactSheet> sheet;
+    sinkSettings.width = clip.size.width;
+    sinkSettings.height = clip.size.height;
+    sinkSettings.framesPerSecond = clip.framesPerSecond;
+    sinkSettings.expectedFrames = clip.plan.count && !clip.plan.estimate ? *clip.plan.count : 2;
+    outputs.sink = openFrameSink(sinkSettings, error);
+    if (!outputs.sink) return false;
     if (!options.contactSheetPath.empty())
-        sheet = std::make_unique<ContactSheet>(plan.count.value_or(1), options.contactSheetRows);
+        outputs.sheet = std::make_unique<ContactSheet>(clip.plan.count.value_or(1), options.contactSheetRows);
+    return true;
+}
 
-    const headless::HostClockSettings clock{framesPerSecond, options.beatsPerMinute, 4.0};
-    std::vector<bool> endless(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) endless[i] = !sources[i]->info().frameCount;
+// Completes the output and the contact sheet, then says what was written and how fast.
+bool finishOutputs(const RenderOptions& options, const OutputFormat& format, const ClipSettings& clip,
+                   RenderOutputs& outputs, std::uint64_t frameCount, std::chrono::steady_clock::time_point started,
+                   std::string& error) {
+    std::string written;
+    if (!outputs.sink->finish(written, error)) return false;
+    if (outputs.sheet && !outputs.sheet->save(options.contactSheetPath, error)) return false;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!options.quiet) {
+        std::cout << "wrote " << written << " (" << frameCount << " frame" << (frameCount == 1 ? "" : "s") << ", "
+                  << clip.size.width << "x" << clip.size.height << " at " << rate(clip.framesPerSecond) << " fps, "
+                  << describeOutputFormat(format) << ") in " << rate(seconds) << " s";
+        if (seconds > 0.0) std::cout << " (" << rate(double(frameCount) / seconds) << " frames/s)";
+        std::cout << '\n';
+        if (outputs.sheet) std::cout << "wrote contact sheet " << options.contactSheetPath << '\n';
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- [SECTION] Frame loop
+
+enum class LoopEnd { Completed, Failed, Interrupted };
+
+// Reads the next frame of every input that has an end and uploads it; pictures stay uploaded.
+// False when an input ended (error empty) or failed (error set).
+bool advanceInputs(const RenderOptions& options, std::vector<std::unique_ptr<FrameSource>>& sources,
+                   FrameTextures& textures, std::string& error) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i]->info().frameCount) continue;
+        if (!sources[i]->next(textures.inputFrames[i], error)) return false;
+        prepareForUpload(textures.inputFrames[i], *sources[i], options.inputAlpha);
+        textures.textures[i]->upload(textures.inputFrames[i].rgba.data());
+    }
+    return true;
+}
+
+// Runs frames until the plan, --frames or an input ends; frameCount says how many were made.
+LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, PluginSession& session,
+                     ParameterSchedule& schedule, std::vector<std::unique_ptr<FrameSource>>& sources,
+                     FrameTextures& textures, RenderOutputs& outputs, std::uint64_t& frameCount, std::string& error) {
+    headless::PluginInstance& instance = *session.instance;
+    const headless::GlFunctions& gl = session.context->gl();
+    const headless::HostClockSettings clock{clip.framesPerSecond, options.beatsPerMinute, 4.0};
     headless::Image rendered;
-    rendered.width = outputSize.width;
-    rendered.height = outputSize.height;
+    rendered.width = clip.size.width;
+    rendered.height = clip.size.height;
     headless::Image stored = rendered;
     std::vector<headless::ParameterAssignment> animated;
-    ProgressBar progress("rendering", plan.count, options.quiet);
-    const auto started = std::chrono::steady_clock::now();
+    ProgressBar progress("rendering", clip.plan.count, options.quiet);
 
     std::uint64_t index = 0;
     for (;; ++index) {
-        if (plan.count && !plan.estimate && index >= *plan.count) break;
+        if (clip.plan.count && !clip.plan.estimate && index >= *clip.plan.count) break;
         if (options.frames && index >= *options.frames) break;
-        if (interruptRequested()) {
-            fail("interrupted; nothing was written to " + options.outputPath);
-            return kInterruptedExitCode;
+        if (interruptRequested()) return LoopEnd::Interrupted;
+        // Frame 0 was read with the textures.
+        if (index > 0 && !advanceInputs(options, sources, textures, error)) {
+            if (!error.empty()) return LoopEnd::Failed;
+            break;
         }
-        // Frame 0 was read above; pictures stay uploaded.
-        bool inputsEnded = false;
-        for (std::size_t i = 0; index > 0 && i < sources.size() && !inputsEnded; ++i) {
-            if (endless[i]) continue;
-            if (!sources[i]->next(inputFrames[i], error)) {
-                if (!error.empty()) return fail(error);
-                inputsEnded = true;
-                break;
-            }
-            prepareForUpload(inputFrames[i], *sources[i], options.inputAlpha);
-            textures[i]->upload(inputFrames[i].rgba.data());
-        }
-        if (inputsEnded) break;
 
         const headless::HostTime time = headless::hostTimeAtFrame(clock, index);
         instance.setTime(time.seconds);
@@ -250,47 +341,82 @@ int runRender(const RenderOptions& options) {
             schedule.assignmentsAt(index, animated);
             for (const auto& assignment : animated) instance.apply(assignment);
         }
-        framebuffer->clear(0.0f, 0.0f, 0.0f, 0.0f);
-        if (instance.processFrame(inputs, *framebuffer) != FF_SUCCESS)
-            return fail("plug-in " + identity.name + " failed to process frame " + std::to_string(index) +
-                        otherBackendHint(options.backend));
-        if (const GLenum glError = glGetError(); glError != GL_NO_ERROR && !options.quiet)
+        textures.framebuffer->clear(0.0f, 0.0f, 0.0f, 0.0f);
+        if (instance.processFrame(textures.inputs, *textures.framebuffer) != FF_SUCCESS) {
+            error = "plug-in " + session.library->identity().name + " failed to process frame " +
+                    std::to_string(index) + otherBackendHint(options.backend);
+            return LoopEnd::Failed;
+        }
+        if (const GLenum glError = gl.GetError(); glError != GL_NO_ERROR && !options.quiet)
             std::cerr << "ffglhost: frame " << index << ": GL error 0x" << std::hex << glError << std::dec
                       << " after the plug-in's processing\n";
-        framebuffer->readRGBA8(rendered.rgba);
+        textures.framebuffer->readRGBA8(rendered.rgba);
         const headless::Image* toStore = &rendered;
-        if (sink->keepsAlpha()) {
+        if (outputs.sink->keepsAlpha()) {
             stored.rgba.assign(rendered.rgba.begin(), rendered.rgba.end());
             headless::unpremultiplyAlpha(stored.rgba);
             toStore = &stored;
         }
-        if (!sink->write(*toStore, error)) return fail(error);
-        if (sheet && sheet->wants(index)) {
-            if (!inputFrames.empty())
-                sheet->add(index, inputFrames[0], rendered);
+        if (!outputs.sink->write(*toStore, error)) return LoopEnd::Failed;
+        if (outputs.sheet && outputs.sheet->wants(index)) {
+            if (!textures.inputFrames.empty())
+                outputs.sheet->add(index, textures.inputFrames[0], rendered);
             else
-                sheet->add(index, rendered, rendered);
+                outputs.sheet->add(index, rendered, rendered);
         }
         progress.update(index + 1);
     }
     progress.finish();
-    if (index == 0) return fail("no frames to render: the input ended before its first frame");
-
-    std::string written;
-    if (!sink->finish(written, error)) return fail(error);
-    if (sheet && !sheet->save(options.contactSheetPath, error)) return fail(error);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!options.quiet) {
-        std::cout << "wrote " << written << " (" << index << " frame" << (index == 1 ? "" : "s") << ", "
-                  << outputSize.width << "x" << outputSize.height << " at " << rate(framesPerSecond) << " fps, "
-                  << describeOutputFormat(format) << ") in " << rate(seconds) << " s";
-        if (seconds > 0.0) std::cout << " (" << rate(double(index) / seconds) << " frames/s)";
-        std::cout << '\n';
-        if (sheet) std::cout << "wrote contact sheet " << options.contactSheetPath << '\n';
+    frameCount = index;
+    if (index == 0) {
+        error = "no frames to render: the input ended before its first frame";
+        return LoopEnd::Failed;
     }
+    return LoopEnd::Completed;
+}
 
-    for (auto& texture : textures) texture->release();
-    framebuffer->release();
+}  // namespace
+
+// ---------------------------------------------------------------- [SECTION] The command
+
+int runRender(const RenderOptions& options) {
+    std::string error;
+    ClipSettings clip;
+    OutputFormat format;
+    if (!checkOptions(options, clip.size, format, error)) return fail(error);
+
+    // Inputs first: a missing or unreadable input is the commonest mistake and needs no plug-in.
+    std::vector<std::unique_ptr<FrameSource>> sources;
+    if (!openInputs(options.inputPaths, sources, error)) return fail(error);
+
+    PluginSession session;
+    if (!openPluginLibrary(options.pluginPath, session, options.quiet, error)) return fail(error);
+    const headless::PluginIdentity& identity = session.library->identity();
+    if (!fitInputsToPlugin(options, identity, sources, error)) return fail(error);
+    if (!settleClip(options, identity, sources, clip, error)) return fail(error);
+
+    ParameterSchedule schedule;
+    if (!startSession(options, clip, session, schedule, error)) return fail(error);
+    // Made after the session, so that they go first, while its context is current.
+    FrameTextures textures;
+    if (!makeFrameTextures(options, clip, sources, textures, error)) return fail(error);
+
+    RenderOutputs outputs;
+    if (!openOutputs(options, format, clip, outputs, error)) return fail(error);
+    const auto started = std::chrono::steady_clock::now();
+    std::uint64_t frameCount = 0;
+    switch (runFrameLoop(options, clip, session, schedule, sources, textures, outputs, frameCount, error)) {
+        case LoopEnd::Interrupted:
+            fail("interrupted; nothing was written to " + options.outputPath);
+            return kInterruptedExitCode;
+        case LoopEnd::Failed:
+            return fail(error);
+        case LoopEnd::Completed:
+            break;
+    }
+    if (!finishOutputs(options, format, clip, outputs, frameCount, started, error)) return fail(error);
+
+    textures.release();
     return 0;
 }
 

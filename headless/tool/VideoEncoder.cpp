@@ -4,7 +4,6 @@
 #include "PendingFile.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 
 namespace ffglhost {
@@ -26,7 +25,7 @@ public:
         // Unfinished: stop ffmpeg before its half-written file is deleted.
         if (ffmpeg_) {
             ffmpeg_->closeInput();
-            ffmpeg_->signal(SIGKILL);
+            ffmpeg_->kill();
             ffmpeg_->wait();
         }
     }

@@ -1,5 +1,6 @@
 #include "HeadlessTestSupport.h"
 
+#include "headless/GlFunctions.h"
 #include "headless/HostFramebuffer.h"
 
 #include <cstdlib>
@@ -25,6 +26,47 @@ TEST(GlContext, EglGivesACurrentCoreContextOfAtLeast41) {
     context->releaseCurrent();
     EXPECT_FALSE(context->isCurrent());
     EXPECT_EQ(headless::currentGlContextToken(), nullptr);
+}
+
+// The host reaches GL only through the table of the context current on this thread.
+TEST(GlContext, TheHostsGlTableIsTheCurrentContexts) {
+    std::string error;
+    auto first = headless::GlContext::createEgl(error);
+    if (!first) GTEST_SKIP() << "no OpenGL 4.1 context available: " << error;
+    auto second = headless::GlContext::createEgl(error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_EQ(headless::findCurrentGlContext(), nullptr);
+    EXPECT_EQ(headless::findCurrentGl(), nullptr);
+    EXPECT_THROW(headless::currentGl("a test"), std::runtime_error);
+
+    ASSERT_TRUE(first->makeCurrent());
+    EXPECT_EQ(headless::findCurrentGlContext(), first.get());
+    EXPECT_EQ(headless::findCurrentGl(), &first->gl());
+    const headless::GlFunctions& gl = first->gl();
+    EXPECT_EQ(&first->gl(), &gl) << "looked up once and kept";
+    // Every entry is there, and an entry behaves as the function of that name.
+    for (const auto entry : {reinterpret_cast<const void*>(gl.GetIntegerv), reinterpret_cast<const void*>(gl.TexImage2D),
+                             reinterpret_cast<const void*>(gl.CheckFramebufferStatus),
+                             reinterpret_cast<const void*>(gl.Viewport)})
+        EXPECT_NE(entry, nullptr);
+    gl.Viewport(1, 2, 3, 4);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 1);
+    EXPECT_EQ(viewport[3], 4);
+    EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+
+    ASSERT_TRUE(second->makeCurrent());
+    EXPECT_EQ(headless::findCurrentGlContext(), second.get());
+    EXPECT_EQ(headless::findCurrentGl(), &second->gl());
+    second->releaseCurrent();
+    EXPECT_EQ(headless::findCurrentGl(), nullptr);
+
+    second.reset();
+    ASSERT_TRUE(first->makeCurrent());
+    EXPECT_EQ(headless::findCurrentGlContext(), first.get()) << "a destroyed context leaves the others findable";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    first->releaseCurrent();
 }
 
 TEST(GlContext, TwoContextsUsedInTurnKeepTheirOwnObjects) {

@@ -3,8 +3,12 @@
 // and small pictures.
 #pragma once
 
+// The tests call GL directly, through the system's libOpenGL (the host itself goes through
+// its own table of functions).
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 #include "headless/GlContext.h"
-#include "headless/GlFunctions.h"
 
 #include <gtest/gtest.h>
 

@@ -169,17 +169,59 @@ TEST_F(RenderToolTest, KeyframesInterpolateAcrossTheClip) {
     }
 }
 
+// The sheet's cells: a 6-pixel gap around and between 160x90 thumbnails (the frames are
+// narrower than 320 pixels, so they are copied as they are), input left, output right.
+constexpr std::uint32_t kSheetGap = 6;
+
+// Whether the cell whose top-left corner is (left, top) in the sheet (counted from the top)
+// holds the frame exactly. Both are loaded with rows bottom-up.
+::testing::AssertionResult cellHolds(const headless::Image& sheet, std::uint32_t left, std::uint32_t top,
+                                     const headless::Image& frame) {
+    for (std::uint32_t y = 0; y < frame.height; ++y)
+        for (std::uint32_t x = 0; x < frame.width; ++x) {
+            const std::uint8_t* inSheet = pixelAt(sheet.rgba, sheet.width, left + x, sheet.height - 1 - (top + y));
+            const std::uint8_t* inFrame = pixelAt(frame.rgba, frame.width, x, frame.height - 1 - y);
+            if (!std::equal(inSheet, inSheet + 4, inFrame))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") from the top differs: sheet " << int(inSheet[0]) << ","
+                       << int(inSheet[1]) << "," << int(inSheet[2]) << " frame " << int(inFrame[0]) << ","
+                       << int(inFrame[1]) << "," << int(inFrame[2]);
+        }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(RenderToolTest, ContactSheetShowsInputAndOutputSideBySide) {
-    const std::string input = syntheticClip("sheet_in.mp4");
-    const std::string sheet = folder_.file("sheet.png");
-    const ToolRun run = runFfglhost({"render", tessivalinePluginPath(), "-i", input, "-o", folder_.file("sheet_out.mp4"),
-                                     "--sheet", sheet, "--sheet-rows", "3", "--set", "Background=White", "-q"});
-    ASSERT_EQ(run.exitCode, 0) << run.all();
-    headless::Image picture;
+    // Nine input frames told apart by their blue; the test plug-in clears each output to a red
+    // that rises frame by frame, so every output differs from every input and from the others.
+    constexpr int kFrames = 9;
     std::string error;
-    ASSERT_TRUE(headless::loadImage(sheet, picture, error)) << error;
-    EXPECT_EQ(picture.width, 6u + 2u * (kWidth + 6u));
-    EXPECT_EQ(picture.height, 6u + 3u * (kHeight + 6u));
+    for (int frame = 0; frame < kFrames; ++frame) {
+        headless::Image image{kWidth, kHeight, gradientPicture(kWidth, kHeight)};
+        for (std::size_t i = 2; i < image.rgba.size(); i += 4) image.rgba[i] = std::uint8_t(frame * 30);
+        ASSERT_TRUE(headless::savePng(folder_.file("seq_" + std::to_string(frame) + ".png"), image, error)) << error;
+    }
+    const std::string sheetPath = folder_.file("sheet.png");
+    const ToolRun run = runFfglhost({"render", testPluginPath(), "-i", folder_.file("seq_%d.png"), "-o",
+                                     folder_.file("out_%d.png"), "--set", "Mode=Clear", "--set", "Red Level=0:0,1:8",
+                                     "--sheet", sheetPath, "--sheet-rows", "3", "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.all();
+    headless::Image sheet;
+    ASSERT_TRUE(headless::loadImage(sheetPath, sheet, error)) << error;
+    ASSERT_EQ(sheet.width, kSheetGap + 2u * (kWidth + kSheetGap));
+    ASSERT_EQ(sheet.height, kSheetGap + 3u * (kHeight + kSheetGap));
+
+    // Three rows evenly spaced over frames 0..8: the first, the middle and the last.
+    const int shown[3] = {0, 4, 8};
+    for (int row = 0; row < 3; ++row) {
+        headless::Image input, output;
+        const std::string frame = std::to_string(shown[row]);
+        ASSERT_TRUE(headless::loadImage(folder_.file("seq_" + frame + ".png"), input, error)) << error;
+        ASSERT_TRUE(headless::loadImage(folder_.file("out_" + frame + ".png"), output, error)) << error;
+        const std::uint32_t top = kSheetGap + std::uint32_t(row) * (kHeight + kSheetGap);
+        EXPECT_TRUE(cellHolds(sheet, kSheetGap, top, input)) << "input of frame " << frame << " on row " << row;
+        EXPECT_TRUE(cellHolds(sheet, 2 * kSheetGap + kWidth, top, output)) << "output of frame " << frame << " on row " << row;
+        EXPECT_NEAR(output.rgba[0], shown[row] * 255 / 8, 1) << "the output of frame " << frame << " is its own";
+    }
 }
 
 TEST_F(RenderToolTest, InterruptLeavesNoOutput) {
@@ -198,7 +240,7 @@ TEST_F(RenderToolTest, InterruptLeavesNoOutput) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    child->signal(SIGINT);
+    child->interrupt();
     EXPECT_EQ(child->wait(), 130) << child->errorOutput();
     EXPECT_TRUE(partialSeen);
     EXPECT_EQ(filesIn(folder_.path()), std::vector<std::string>{"long.png"});

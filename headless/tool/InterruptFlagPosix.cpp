@@ -1,7 +1,10 @@
+// InterruptFlag on POSIX systems: SIGINT and SIGTERM set the flag (the second one ends the
+// process as the signal would have), and SIGPIPE is ignored, so that a dead ffmpeg shows up as
+// a failed write instead of a silent exit.
 #include "InterruptFlag.h"
 
 #include <csignal>
-#include <unistd.h>
+#include <signal.h>
 
 namespace ffglhost {
 namespace {

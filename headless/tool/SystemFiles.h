@@ -1,0 +1,20 @@
+// The few file and stream operations that each system does its own way: naming a temporary
+// file apart from other running copies, renaming over an existing file, and telling whether
+// a person is watching standard error. SystemFilesPosix.cpp implements them on Linux.
+#pragma once
+
+#include <string>
+
+namespace ffglhost {
+
+// This process's number: no other process running at the same time has it.
+unsigned long currentProcessNumber();
+
+// Renames `from` to `to`, replacing any file already there. False and the system's reason on
+// failure.
+bool replaceFile(const std::string& from, const std::string& to, std::string& reason);
+
+// True when standard error is a terminal (rather than a file or a pipe).
+bool standardErrorIsTerminal();
+
+}  // namespace ffglhost
