@@ -11,11 +11,10 @@
 
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
+#include "SyntheticCrowd.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
-#include "headless/tool/synth/FigureCanvas.h"
-#include "headless/tool/synth/PeopleScene.h"
 
 namespace {
 
@@ -25,34 +24,6 @@ using ffglhost::synth::PersonPose;
 
 constexpr std::uint32_t kWidth = 320;
 constexpr std::uint32_t kHeight = 180;
-
-// Moves a pose sideways so that its capsules' horizontal middle lies at `centreX` pixels.
-PersonPose placedAt(PersonPose pose, double centreX) {
-    double left = 1e9, right = -1e9;
-    for (const auto& capsule : pose.capsules) {
-        left = std::min({left, capsule.ax - capsule.radius, capsule.bx - capsule.radius});
-        right = std::max({right, capsule.ax + capsule.radius, capsule.bx + capsule.radius});
-    }
-    const double shift = centreX - (left + right) / 2;
-    for (auto& capsule : pose.capsules) {
-        capsule.ax += shift;
-        capsule.bx += shift;
-    }
-    pose.x += shift;
-    return pose;
-}
-
-// The canvas (RGBA floats, premultiplied, rows top-down) as an RGBA8 upload (rows bottom-up).
-std::vector<std::uint8_t> toUpload(const FigureCanvas& canvas) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t i = 0; i < kWidth * 4; ++i) {
-            const float value = canvas.pixels()[static_cast<std::size_t>(kHeight - 1 - y) * kWidth * 4 + i];
-            pixels[static_cast<std::size_t>(y) * kWidth * 4 + i] =
-                static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-        }
-    return pixels;
-}
 
 class TrackerEndToEnd : public vyrtest::GlTest {};
 
@@ -91,9 +62,9 @@ TEST_F(TrackerEndToEnd, FollowsSeparatedPeopleAndLetsOneLeave) {
             double centre = kWidth * (0.18 + 0.32 * person);
             if (person == 2 && index >= 30) centre += 12.0 * (index - 29);
             PersonBox box;
-            if (canvas.draw(placedAt(poses[static_cast<std::size_t>(person)], centre), box)) boxes.push_back(box);
+            if (canvas.draw(vyrtest::PlacedAt(poses[static_cast<std::size_t>(person)], centre), box)) boxes.push_back(box);
         }
-        headless::InputTexture input(toUpload(canvas), kWidth, kHeight);
+        headless::InputTexture input(vyrtest::ToUpload(canvas), kWidth, kHeight);
         EXPECT_EQ(vyrtest::RunFrame(effect, input, output, index / 30.0), FF_SUCCESS);
         glFinish();  // lets the non-blocking read-back complete by the next frame
         input.release();
