@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ProbeProgram.h"
+#include "ShaderHashes.h"
 
 namespace vyrtest {
 namespace {
@@ -145,45 +146,7 @@ TEST_F(LibraryProbe, HexReadsRRGGBB) {
                       1e-6f);
 }
 
-// ---- hashes, ported from their formulas
-float Fract(float x) { return x - std::floor(x); }
-
-float Hash11(float p) {
-    p = Fract(p * 0.1031f);
-    p *= p + 33.33f;
-    p *= p + p;
-    return Fract(p);
-}
-
-struct V3 {
-    float x, y, z;
-};
-
-// q = fract(p.xyx * scale); q += dot(q, shuffled q + 33.33)
-V3 HashSeed(float px, float py, V3 scale, bool yxzShuffle) {
-    V3 q{Fract(px * scale.x), Fract(py * scale.y), Fract(px * scale.z)};
-    const V3 s = yxzShuffle ? V3{q.y, q.x, q.z} : V3{q.y, q.z, q.x};
-    const float d = q.x * (s.x + 33.33f) + q.y * (s.y + 33.33f) + q.z * (s.z + 33.33f);
-    return {q.x + d, q.y + d, q.z + d};
-}
-
-float Hash21(float x, float y) {
-    const V3 q = HashSeed(x, y, {0.1031f, 0.1031f, 0.1031f}, false);
-    return Fract((q.x + q.y) * q.z);
-}
-
-Vec4 Hash22And32(float x, float y) {
-    const V3 q = HashSeed(x, y, {0.1031f, 0.1030f, 0.0973f}, false);
-    const V3 r = HashSeed(x, y, {0.1031f, 0.1030f, 0.0973f}, true);
-    return {Fract((q.x + q.y) * q.z), Fract((q.x + q.z) * q.y), Fract((r.x + r.y) * r.z), Fract((r.x + r.z) * r.y)};
-}
-
-// Distance on the 0..1 circle: a hash near 1 and one near 0 differ by rounding only.
-float CircularDistance(float a, float b) {
-    const float d = std::fabs(a - b);
-    return std::fmin(d, 1.0f - d);
-}
-
+// ---- hashes, against their formulas worked out on the processor (ShaderHashes.h)
 TEST_F(LibraryProbe, HashesMatchTheirFormulas) {
     // Column pair per point: (hash11(p.x), hash21(p), hash22(p)), then (hash32(p), 0).
     ProbeProgram probe("a0.w < 0.5 ? vec4(hash11(a0.x), hash21(a0.xy), hash22(a0.xy)) : vec4(hash32(a0.xy), 0.0)");
@@ -200,18 +163,16 @@ TEST_F(LibraryProbe, HashesMatchTheirFormulas) {
     for (std::size_t i = 0; i < std::size(points); ++i) {
         const float x = points[i][0], y = points[i][1];
         const Vec4 first = results[2 * i], second = results[2 * i + 1];
-        const Vec4 h = Hash22And32(x, y);
-        // hash32's third component: fract((q.y + q.z) * q.x) of the yxz seed
-        const V3 r = HashSeed(x, y, {0.1031f, 0.1030f, 0.0973f}, true);
-        const float h32z = Fract((r.y + r.z) * r.x);
+        const auto h22 = Hash22(x, y);
+        const auto h32 = Hash32(x, y);
         SCOPED_TRACE(::testing::Message() << "p = (" << x << ", " << y << ")");
         EXPECT_LT(CircularDistance(first[0], Hash11(x)), kTolerance) << "hash11";
         EXPECT_LT(CircularDistance(first[1], Hash21(x, y)), kTolerance) << "hash21";
-        EXPECT_LT(CircularDistance(first[2], h[0]), kTolerance) << "hash22.x";
-        EXPECT_LT(CircularDistance(first[3], h[1]), kTolerance) << "hash22.y";
-        EXPECT_LT(CircularDistance(second[0], h[2]), kTolerance) << "hash32.x";
-        EXPECT_LT(CircularDistance(second[1], h[3]), kTolerance) << "hash32.y";
-        EXPECT_LT(CircularDistance(second[2], h32z), kTolerance) << "hash32.z";
+        EXPECT_LT(CircularDistance(first[2], h22[0]), kTolerance) << "hash22.x";
+        EXPECT_LT(CircularDistance(first[3], h22[1]), kTolerance) << "hash22.y";
+        EXPECT_LT(CircularDistance(second[0], h32[0]), kTolerance) << "hash32.x";
+        EXPECT_LT(CircularDistance(second[1], h32[1]), kTolerance) << "hash32.y";
+        EXPECT_LT(CircularDistance(second[2], h32[2]), kTolerance) << "hash32.z";
     }
 }
 

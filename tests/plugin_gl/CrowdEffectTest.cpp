@@ -9,6 +9,8 @@
 
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
+#include "PlacedCrowd.h"
+#include "ShaderHashes.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
@@ -19,34 +21,7 @@ namespace {
 std::uint32_t kWidth = 160;
 std::uint32_t kHeight = 90;
 
-// The crowd effect with its tracked people replaced by boxes the test chooses.
-class PlacedCrowd : public Qelt_Tessivaline {
-public:
-    std::vector<std::array<float, 4>> boxes;  // x0, y0, x1, y1 in picture uv
-    std::vector<float> ids;
-
-protected:
-    void applyEffectUniforms() override {
-        std::array<float, 64> boxData{}, infoData{};
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            for (int k = 0; k < 4; ++k) boxData[i * 4 + k] = boxes[i][k];
-            infoData[i * 4 + 0] = 1.0f;
-            infoData[i * 4 + 1] = ids[i];
-        }
-        glUniform4fv(shader.FindUniform("blobBox"), 16, boxData.data());
-        glUniform4fv(shader.FindUniform("blobInfo"), 16, infoData.data());
-        glUniform1i(shader.FindUniform("blobCount"), static_cast<int>(boxes.size()));
-    }
-};
-
-// The shader's hash32, ported: three numbers in 0..1 fixed by a track id.
-std::array<float, 3> hash32(float px, float py) {
-    auto fract = [](float v) { return v - std::floor(v); };
-    float q[3] = {fract(px * 0.1031f), fract(py * 0.1030f), fract(px * 0.0973f)};
-    const float d = q[0] * (q[1] + 33.33f) + q[1] * (q[0] + 33.33f) + q[2] * (q[2] + 33.33f);
-    for (float& v : q) v += d;
-    return {fract((q[0] + q[1]) * q[2]), fract((q[0] + q[2]) * q[1]), fract((q[1] + q[2]) * q[0])};
-}
+using vyrtest::PlacedCrowd;
 
 using Colour = std::array<float, 4>;
 
@@ -173,7 +148,7 @@ struct Person {
     float sizeY() const { return box[3] - box[1]; }
     // Face box centre and half size in aspect space.
     std::array<float, 4> face() const {
-        const auto h = hash32(id, 2.0f);
+        const auto h = vyrtest::Hash32(id, 2.0f);
         const float half = std::min(std::max(0.16f * sizeX(), 0.05f * sizeY()), 0.12f * sizeY());
         const float hx = half, hy = 1.15f * half;
         return {loX() + sizeX() * (0.5f + 0.15f * (h[0] - 0.5f)), box[3] - 1.25f * hy, hx, hy};
@@ -182,8 +157,7 @@ struct Person {
 
 TEST_F(CrowdEffect, FaceBoxShowsTheRealPictureFromBoxesOneHalf) {
     const Person person;
-    effect->boxes = {person.box};
-    effect->ids = {person.id};
+    effect->people = {{person.box, person.id}};
     const auto face = person.face();
     const Colour real = {100 / 255.0f, 150 / 255.0f, 200 / 255.0f, 1.0f};
 
@@ -197,8 +171,7 @@ TEST_F(CrowdEffect, FaceBoxShowsTheRealPictureFromBoxesOneHalf) {
 TEST_F(CrowdEffect, TagsOnlyAboveLabelsOneHalf) {
     Start(480, 900);  // one pixel is 0.0011 high: the tag's plain band (0 .. 0.003) clears the outline
     const Person person;
-    effect->boxes = {person.box};
-    effect->ids = {person.id};
+    effect->people = {{person.box, person.id}};
     const auto face = person.face();
     // In the tag strip on the face box's top edge, below the pseudo-text rows: the box colour.
     const float tagX = face[0] - face[2] + 0.3f * face[2];
@@ -214,8 +187,7 @@ TEST_F(CrowdEffect, TagsOnlyAboveLabelsOneHalf) {
 
 TEST_F(CrowdEffect, SkeletonOnlyWhenAsked) {
     const Person person;
-    effect->boxes = {person.box};
-    effect->ids = {person.id};
+    effect->people = {{person.box, person.id}};
     Set("Boxes", 0.0f);
     Set("Labels", 0.0f);
     // On the spine, between neck and hip.
@@ -234,8 +206,7 @@ TEST_F(CrowdEffect, PeopleUnderFourPercentOfThePictureGetNothing) {
     Set("Skeleton", 1.0f);
     Set("Object_Boxes", 1.0f);
     const vyrtest::FloatImage nobody = Render();
-    effect->boxes = {{0.3f, 0.5f, 0.6f, 0.535f}};  // 3.5 % high
-    effect->ids = {1.0f};
+    effect->people = {{{0.3f, 0.5f, 0.6f, 0.535f}, 1.0f}};  // 3.5 % high
     const vyrtest::FloatImage tiny = Render();
     float largest = 0.0f;
     for (std::size_t i = 0; i < nobody.pixels.size(); ++i)

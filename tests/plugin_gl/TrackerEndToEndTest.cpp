@@ -1,21 +1,21 @@
 // The tracker following synthetic performers with a matte through the whole plug-in: after a
 // few frames there is one track per separated person, each smoothed box lies within one cell
 // of the person's true box, and a person who leaves fades out and is removed while the others
-// keep their ids.
+// keep their ids. Then which field the tracker reads for each "Blob Source" and "Scope".
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
+#include "SyntheticCrowd.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
-#include "headless/tool/synth/FigureCanvas.h"
-#include "headless/tool/synth/PeopleScene.h"
 
 namespace {
 
@@ -25,34 +25,6 @@ using ffglhost::synth::PersonPose;
 
 constexpr std::uint32_t kWidth = 320;
 constexpr std::uint32_t kHeight = 180;
-
-// Moves a pose sideways so that its capsules' horizontal middle lies at `centreX` pixels.
-PersonPose placedAt(PersonPose pose, double centreX) {
-    double left = 1e9, right = -1e9;
-    for (const auto& capsule : pose.capsules) {
-        left = std::min({left, capsule.ax - capsule.radius, capsule.bx - capsule.radius});
-        right = std::max({right, capsule.ax + capsule.radius, capsule.bx + capsule.radius});
-    }
-    const double shift = centreX - (left + right) / 2;
-    for (auto& capsule : pose.capsules) {
-        capsule.ax += shift;
-        capsule.bx += shift;
-    }
-    pose.x += shift;
-    return pose;
-}
-
-// The canvas (RGBA floats, premultiplied, rows top-down) as an RGBA8 upload (rows bottom-up).
-std::vector<std::uint8_t> toUpload(const FigureCanvas& canvas) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t i = 0; i < kWidth * 4; ++i) {
-            const float value = canvas.pixels()[static_cast<std::size_t>(kHeight - 1 - y) * kWidth * 4 + i];
-            pixels[static_cast<std::size_t>(y) * kWidth * 4 + i] =
-                static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-        }
-    return pixels;
-}
 
 class TrackerEndToEnd : public vyrtest::GlTest {};
 
@@ -91,9 +63,9 @@ TEST_F(TrackerEndToEnd, FollowsSeparatedPeopleAndLetsOneLeave) {
             double centre = kWidth * (0.18 + 0.32 * person);
             if (person == 2 && index >= 30) centre += 12.0 * (index - 29);
             PersonBox box;
-            if (canvas.draw(placedAt(poses[static_cast<std::size_t>(person)], centre), box)) boxes.push_back(box);
+            if (canvas.draw(vyrtest::PlacedAt(poses[static_cast<std::size_t>(person)], centre), box)) boxes.push_back(box);
         }
-        headless::InputTexture input(toUpload(canvas), kWidth, kHeight);
+        headless::InputTexture input(vyrtest::ToUpload(canvas), kWidth, kHeight);
         EXPECT_EQ(vyrtest::RunFrame(effect, input, output, index / 30.0), FF_SUCCESS);
         glFinish();  // lets the non-blocking read-back complete by the next frame
         input.release();
@@ -134,5 +106,101 @@ TEST_F(TrackerEndToEnd, FollowsSeparatedPeopleAndLetsOneLeave) {
     effect.StopGL();
     output.release();
 }
+
+
+// ---- which field the tracker reads, by "Blob Source" and "Scope"
+
+// An opaque dark picture (luma 0.1, so the alpha matte covers everything) with two bright
+// rectangles: A stands still, B slides right by 3 pixels a frame.
+constexpr int kStillX0 = 32, kStillX1 = 96, kStillY0 = 36, kStillY1 = 144;
+constexpr int kMovingWidth = 40, kMovingStartX = 190, kMovingStep = 3, kMovingY0 = 54, kMovingY1 = 126;
+
+std::vector<std::uint8_t> SourcePicture(int frame) {
+    std::vector<std::uint8_t> picture(std::size_t(kWidth) * kHeight * 4);
+    const int movingX0 = kMovingStartX + kMovingStep * frame;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const bool still = x >= kStillX0 && x < kStillX1 && y >= kStillY0 && y < kStillY1;
+            const bool moving = x >= movingX0 && x < movingX0 + kMovingWidth && y >= kMovingY0 && y < kMovingY1;
+            std::uint8_t* p = &picture[(std::size_t(y) * kWidth + x) * 4];
+            p[0] = p[1] = p[2] = (still || moving) ? 230 : 26;
+            p[3] = 255;
+        }
+    return picture;
+}
+
+struct SourceCase {
+    const char* name;
+    float blobSource;  // 0 Motion, 1 Bright, 2 Person
+    float scope;       // 0 Full Frame, 1 Person
+    bool findsStill, findsMoving, findsWholeFrame;
+};
+
+const SourceCase kSourceCases[] = {
+    // The luma channel of the mask field: both rectangles, exactly where they are.
+    {"BrightReadsTheLuma", 1.0f, 1.0f, true, true, false},
+    {"BrightIgnoresScope", 1.0f, 0.0f, true, true, false},
+    // The matte covers the whole frame: one region, everything.
+    {"PersonReadsTheMatte", 2.0f, 1.0f, false, false, true},
+    // Only what moves.
+    {"MotionReadsTheMotionTrail", 0.0f, 1.0f, false, true, false},
+    {"PersonUnderFullFrameFallsBackToMotion", 2.0f, 0.0f, false, true, false},
+};
+
+class TrackerSources : public vyrtest::GlTest, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(TrackerSources, DetectTheRegionsOfTheChosenField) {
+    const SourceCase& c = GetParam();
+    Qelt_Tessivaline effect;
+    const FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
+    ASSERT_EQ(effect.StartGL(&viewport), FF_SUCCESS);
+    vyrtest::SetParam(effect, "Blob_Source", c.blobSource);
+    vyrtest::SetParam(effect, "Scope", c.scope);
+    headless::HostFramebuffer output(kWidth, kHeight);
+    constexpr int kFrames = 12;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        headless::InputTexture input(SourcePicture(frame), kWidth, kHeight);
+        EXPECT_EQ(vyrtest::RunFrame(effect, input, output, frame / 30.0), FF_SUCCESS);
+        glFinish();  // the read-back is complete by the next frame
+        input.release();
+    }
+    const std::vector<vyrfx::BlobDetection>& found = effect.GetHeldDetections();
+    std::string listing;
+    for (const auto& d : found)
+        listing += " (" + std::to_string(d.x0) + ", " + std::to_string(d.y0) + ", " + std::to_string(d.x1) + ", " +
+                   std::to_string(d.y1) + ")";
+    SCOPED_TRACE("detections:" + listing);
+
+    // One cell of the 120 x 67 grid, plus the half-pixel of the picture's own edge.
+    const float cellX = 1.0f / 120.0f + 0.5f / kWidth, cellY = 1.0f / 67.0f + 0.5f / kHeight;
+    const auto near = [&](const vyrfx::BlobDetection& d, float x0, float y0, float x1, float y1) {
+        return std::abs(d.x0 - x0) <= cellX && std::abs(d.x1 - x1) <= cellX && std::abs(d.y0 - y0) <= cellY &&
+               std::abs(d.y1 - y1) <= cellY;
+    };
+    const auto centreWithin = [](const vyrfx::BlobDetection& d, float x0, float y0, float x1, float y1) {
+        const float cx = (d.x0 + d.x1) / 2, cy = (d.y0 + d.y1) / 2;
+        return cx > x0 && cx < x1 && cy > y0 && cy < y1;
+    };
+    const float w = kWidth, h = kHeight;
+    const bool still = std::any_of(found.begin(), found.end(), [&](const auto& d) {
+        return c.findsStill ? near(d, kStillX0 / w, kStillY0 / h, kStillX1 / w, kStillY1 / h)
+                            : centreWithin(d, kStillX0 / w, kStillY0 / h, kStillX1 / w, kStillY1 / h);
+    });
+    // Where B has been over the clip (a motion trail lags behind it).
+    const float sweptX0 = kMovingStartX / w, sweptX1 = (kMovingStartX + kMovingStep * kFrames + kMovingWidth) / w;
+    const bool moving = std::any_of(found.begin(), found.end(), [&](const auto& d) {
+        return centreWithin(d, sweptX0, kMovingY0 / h, sweptX1, kMovingY1 / h);
+    });
+    const bool whole = std::any_of(found.begin(), found.end(), [&](const auto& d) { return near(d, 0, 0, 1, 1); });
+    EXPECT_EQ(still, c.findsStill) << "the still rectangle";
+    EXPECT_EQ(moving, c.findsMoving) << "the moving rectangle";
+    EXPECT_EQ(whole, c.findsWholeFrame) << "the whole frame";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    effect.StopGL();
+    output.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(BlobSource, TrackerSources, ::testing::ValuesIn(kSourceCases),
+                         [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
