@@ -1,6 +1,15 @@
 #include "effects/Qelt_Tessivaline.h"
 
 #include "effects/QeltTessivalineSource.h"
+#include "ffgl/FFGLPluginInfo.h"
+
+namespace {
+// What the host sees of this module: the effect "Vyr Tessivaline", ID "Z9T4", FFGL 2.1,
+// version 1.0, and the factory that makes its plug-in objects. Registered when the library is
+// loaded.
+const CFFGLPluginInfo pluginInfo(CreateInstance<Qelt_Tessivaline>, "Z9T4", "Vyr Tessivaline",
+                                 /*API*/ 2, 1, /*plug-in version*/ 1, 0, FF_EFFECT, "", "");
+}  // namespace
 
 Qelt_Tessivaline::Qelt_Tessivaline() {
     using ffglqs::ParamOption;
@@ -21,10 +30,5 @@ Qelt_Tessivaline::Qelt_Tessivaline() {
     AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
 
-#if defined(VYR_INJECT_MAIN_PROGRAM_FAULT)
-    // Test builds only: a main program that cannot compile, to prove the failure path.
-    SetupFramework(std::string(kQeltTessivalineSource) + "\nthis line does not compile;\n", true, 9, 0);
-#else
     SetupFramework(kQeltTessivalineSource, /*make3D=*/true, /*autoMaterial=*/9, /*maskDefault=*/0);
-#endif
 }

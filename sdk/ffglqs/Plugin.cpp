@@ -120,7 +120,7 @@ FFUInt32 Plugin::StopGL() {
     return FF_SUCCESS;
 }
 
-void Plugin::SendDefaultUniforms(host::ShaderProgram& program) {
+void Plugin::SendDefaultUniforms(ffglex::ShaderProgram& program) {
     program.Set("time", clock.Time());
     program.Set("deltaTime", clock.DeltaTime());
     program.Set("frame", static_cast<int>(clock.FrameCount()));
@@ -129,7 +129,7 @@ void Plugin::SendDefaultUniforms(host::ShaderProgram& program) {
     program.Set("phase", GetBarPhase());
 }
 
-void Plugin::SendParams(host::ShaderProgram& program) {
+void Plugin::SendParams(ffglex::ShaderProgram& program) {
     for (const std::shared_ptr<Param>& param : params) {
         const FFUInt32 type = param->GetType();
         if (type == FF_TYPE_BOOLEAN || type == FF_TYPE_EVENT)

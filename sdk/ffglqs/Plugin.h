@@ -11,11 +11,11 @@
 
 #include "ffgl/FFGLPlugin.h"
 #include "ffglex/ScreenQuad.h"
+#include "ffglex/ShaderProgram.h"
 #include "ffglqs/Param.h"
 #include "ffglqs/ParamOption.h"
 #include "ffglqs/ParamRange.h"
-#include "host/PluginClock.h"
-#include "host/ShaderProgram.h"
+#include "ffglqs/PluginClock.h"
 
 namespace ffglqs {
 
@@ -66,16 +66,16 @@ public:
     static const char* const kFragmentHeader;
 
     // ---- per-frame uniforms
-    void SendDefaultUniforms(host::ShaderProgram& program);
-    void SendParams(host::ShaderProgram& program);
+    void SendDefaultUniforms(ffglex::ShaderProgram& program);
+    void SendParams(ffglex::ShaderProgram& program);
 
-    const host::PluginClock& GetClock() const { return clock; }
-    const host::ShaderProgram& GetShader() const { return shader; }
+    const PluginClock& GetClock() const { return clock; }
+    const ffglex::ShaderProgram& GetShader() const { return shader; }
 
 protected:
-    host::ShaderProgram shader;
+    ffglex::ShaderProgram shader;
     ffglex::ScreenQuad quad;
-    host::PluginClock clock;
+    PluginClock clock;
 
 private:
     std::vector<std::shared_ptr<Param>> params;

@@ -1,5 +1,14 @@
-#include "host/ShaderProgram.h"
+// The compile operation every GL program of the plug-in goes through, registered as the
+// module's program linker: identical texts in one GL context share one linked program through
+// the program registry, and each compile or link error is written as one diagnostic text.
+#include <GL/glew.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ffglex/ProgramLinker.h"
+#include "host/ProgramRegistry.h"
 #include "platform/DiagnosticOutput.h"
 
 namespace host {
@@ -53,60 +62,41 @@ void deleteShaders(const std::vector<GLuint>& shaders, GLuint program) {
     }
 }
 
-}  // namespace
-
-ShaderProgram::~ShaderProgram() {
-    if (entry != 0) ProgramRegistry::Instance().Release(entry, nullptr);
-}
-
-std::string ShaderProgram::KeyText(const std::string& vertexText, const std::string& geometryText,
-                                   const std::string& fragmentText, const std::vector<std::string>& feedbackOutputs) {
+// Registry key of a set of texts: each text (and each output name) with its separator.
+std::string keyText(const ffglex::ProgramTexts& texts) {
     std::string key;
-    key.reserve(vertexText.size() + geometryText.size() + fragmentText.size() + 3);
-    key += vertexText;
+    key.reserve(texts.vertex.size() + texts.geometry.size() + texts.fragment.size() + 3);
+    key += texts.vertex;
     key += '\x01';
-    key += geometryText;
+    key += texts.geometry;
     key += '\x01';
-    key += fragmentText;
+    key += texts.fragment;
     key += '\x01';
-    for (const std::string& output : feedbackOutputs) {
+    for (const std::string& output : texts.feedbackOutputs) {
         key += output;
         key += '\x02';
     }
     return key;
 }
 
-bool ShaderProgram::Compile(const std::string& vertexText, const std::string& geometryText,
-                            const std::string& fragmentText, const std::vector<std::string>& feedbackOutputs) {
-    if (vertexText.empty() || (fragmentText.empty() && feedbackOutputs.empty())) return false;
-    Release();
-
-    const platform::GlContextId context = platform::currentGlContext();
-    std::string key = KeyText(vertexText, geometryText, fragmentText, feedbackOutputs);
-    ProgramRegistry& registry = ProgramRegistry::Instance();
-    const ProgramRegistry::Acquired existing = registry.AcquireExisting(context, key);
-    if (existing.entry != 0) {
-        entry = existing.entry;
-        program = existing.program;
-        return true;
-    }
-
+// Compiles and links `texts`; 0 after writing the diagnostic when a stage or the link fails.
+GLuint compileAndLink(const ffglex::ProgramTexts& texts) {
     std::vector<GLuint> shaders;
     const struct {
         GLenum stage;
         const std::string& text;
         const char* prefix;
     } stages[] = {
-        {GL_VERTEX_SHADER, vertexText, "Vertex Shader error: "},
-        {GL_GEOMETRY_SHADER, geometryText, "Geometry Shader error: "},
-        {GL_FRAGMENT_SHADER, fragmentText, "Fragment Shader error: "},
+        {GL_VERTEX_SHADER, texts.vertex, "Vertex Shader error: "},
+        {GL_GEOMETRY_SHADER, texts.geometry, "Geometry Shader error: "},
+        {GL_FRAGMENT_SHADER, texts.fragment, "Fragment Shader error: "},
     };
     for (const auto& stage : stages) {
         if (stage.text.empty()) continue;
         const GLuint shader = compileStage(stage.stage, stage.text, stage.prefix);
         if (shader == 0) {
             deleteShaders(shaders, 0);
-            return false;
+            return 0;
         }
         shaders.push_back(shader);
     }
@@ -115,13 +105,13 @@ bool ShaderProgram::Compile(const std::string& vertexText, const std::string& ge
     if (linked == 0) {
         platform::writeDiagnostic("Fragment Shader error: could not create a program object");
         deleteShaders(shaders, 0);
-        return false;
+        return 0;
     }
     for (GLuint shader : shaders) glAttachShader(linked, shader);
-    if (!feedbackOutputs.empty()) {
+    if (!texts.feedbackOutputs.empty()) {
         std::vector<const GLchar*> names;
-        names.reserve(feedbackOutputs.size());
-        for (const std::string& name : feedbackOutputs) names.push_back(name.c_str());
+        names.reserve(texts.feedbackOutputs.size());
+        for (const std::string& name : texts.feedbackOutputs) names.push_back(name.c_str());
         glTransformFeedbackVaryings(linked, static_cast<GLsizei>(names.size()), names.data(), GL_INTERLEAVED_ATTRIBS);
     }
     glLinkProgram(linked);
@@ -131,57 +121,44 @@ bool ShaderProgram::Compile(const std::string& vertexText, const std::string& ge
         platform::writeDiagnostic("Fragment Shader error: " + programInfoLog(linked));
         deleteShaders(shaders, linked);
         glDeleteProgram(linked);
-        return false;
+        return 0;
     }
     deleteShaders(shaders, linked);
-
-    entry = registry.Add(context, std::move(key), linked);
-    program = linked;
-    return true;
+    return linked;
 }
 
-void ShaderProgram::Release() {
-    if (entry != 0) {
+class SharedProgramCompiler final : public ffglex::ProgramLinker {
+public:
+    Linked Link(const ffglex::ProgramTexts& texts) override {
+        const platform::GlContextId context = platform::currentGlContext();
+        std::string key = keyText(texts);
+        ProgramRegistry& registry = ProgramRegistry::Instance();
+        const ProgramRegistry::Acquired existing = registry.AcquireExisting(context, key);
+        if (existing.entry != 0) return {existing.entry, existing.program};
+
+        // Compiled outside the registry's lock: two identical compiles racing in two threads
+        // may both link, which only costs a second entry.
+        const GLuint program = compileAndLink(texts);
+        if (program == 0) return {};
+        return {registry.Add(context, std::move(key), program), program};
+    }
+
+    void Release(Ticket ticket) override {
         platform::GlContextId owner = nullptr;
-        const GLuint lastProgram = ProgramRegistry::Instance().Release(entry, &owner);
+        const GLuint lastProgram = ProgramRegistry::Instance().Release(ticket, &owner);
         // Program names are per context: deleting by name while another context is current
         // would hit an unrelated program there.
         if (lastProgram != 0 && owner == platform::currentGlContext() && glIsProgram(lastProgram))
             glDeleteProgram(lastProgram);
     }
-    entry = 0;
-    program = 0;
-    uniformLocations.clear();
-}
 
-GLint ShaderProgram::FindUniform(std::string_view name) {
-    if (program == 0) return -1;
-    auto found = uniformLocations.find(name);
-    if (found != uniformLocations.end()) return found->second;
-    const std::string ownedName(name);
-    const GLint location = glGetUniformLocation(program, ownedName.c_str());
-    uniformLocations.emplace(ownedName, location);
-    return location;
-}
+    void Abandon(Ticket ticket) override { ProgramRegistry::Instance().Release(ticket, nullptr); }
+};
 
-void ShaderProgram::Set(std::string_view name, float value) {
-    const GLint location = FindUniform(name);
-    if (location >= 0) glUniform1f(location, value);
-}
+// Stateless, with a trivial destructor: it stays usable while the host runs its static
+// destructors.
+SharedProgramCompiler compiler;
+const ffglex::ProgramLinker::Registration registration(compiler);
 
-void ShaderProgram::Set(std::string_view name, int value) {
-    const GLint location = FindUniform(name);
-    if (location >= 0) glUniform1i(location, value);
-}
-
-void ShaderProgram::Set(std::string_view name, float x, float y) {
-    const GLint location = FindUniform(name);
-    if (location >= 0) glUniform2f(location, x, y);
-}
-
-void ShaderProgram::Set(std::string_view name, float x, float y, float z, float w) {
-    const GLint location = FindUniform(name);
-    if (location >= 0) glUniform4f(location, x, y, z, w);
-}
-
+}  // namespace
 }  // namespace host

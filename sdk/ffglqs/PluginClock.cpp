@@ -1,11 +1,11 @@
-#include "host/PluginClock.h"
+#include "ffglqs/PluginClock.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 
-namespace host {
+namespace ffglqs {
 namespace {
 // Host clocks are reduced to this period so that float seconds keep millisecond precision.
 constexpr double kDemoClockPeriodSeconds = 4096.0;
@@ -45,4 +45,4 @@ void PluginClock::UpdateAt(std::int64_t nowNanoseconds, double hostTime) {
     previousTime = t;
 }
 
-}  // namespace host
+}  // namespace ffglqs
