@@ -9,6 +9,7 @@
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
+#include "framework/FXBase.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
 
@@ -71,18 +72,24 @@ struct IntervalCase {
     float dt;
 };
 
+// 1/60 s as the 32-bit float the frame interval holds.
+constexpr float kSixtiethOfASecond = 0.016666668f;
+
 TEST(FrameRules, FrameInterval) {
     const IntervalCase cases[] = {
-        {"no previous time", -1.0, 5.0, 1.0f / 60.0f},
-        {"host time went backwards", 5.0, 4.0, 1.0f / 60.0f},
-        {"host time repeated", 5.0, 5.0, 1.0f / 60.0f},
+        {"no previous time", -1.0, 5.0, kSixtiethOfASecond},
+        {"host time went backwards", 5.0, 4.0, kSixtiethOfASecond},
+        {"host time repeated", 5.0, 5.0, kSixtiethOfASecond},
         {"1 ms apart is held at 1/240", 5.0, 5.001, static_cast<float>(1.0 / 240.0)},
         {"1 s apart is held at 1/15", 5.0, 6.0, static_cast<float>(1.0 / 15.0)},
         {"30 ms apart passes", 5.0, 5.03, static_cast<float>(5.03 - 5.0)},
-        {"NaN host time", 5.0, std::nan(""), 1.0f / 60.0f},
+        {"NaN host time", 5.0, std::nan(""), kSixtiethOfASecond},
     };
     for (const IntervalCase& c : cases) EXPECT_EQ(FXBase::FrameIntervalFor(c.previous, c.now), c.dt) << c.what;
-    EXPECT_EQ(1.0f / 60.0f, 0.016666668f);
+    // Before its first frame an instance holds 1/60 s, which the passes that run ahead of
+    // the frame-interval update use on the first frame.
+    const Qelt_Tessivaline fresh;
+    EXPECT_EQ(fresh.GetFrameInterval(), kSixtiethOfASecond);
 }
 
 // ---------------------------------------------------------------- frames in-process
@@ -185,25 +192,38 @@ TEST_F(Pipeline, FrameIntervalFollowsTheHostClock) {
     output.release();
 }
 
+// An effect whose main program draws the bar clock it was given into red, so that the
+// upload can be read back from the output.
+class BeatClockEffect : public FXBase {
+public:
+    BeatClockEffect() {
+        SetupFramework("void main()\n{\n    fragColor = vec4(beatClock, 0.0, 0.0, 1.0);\n}\n", /*make3D=*/false,
+                       /*autoMaterialIndex=*/0, /*maskDefault=*/2);
+    }
+};
+
 TEST_F(Pipeline, BarClockCountsWrapsOfTheBarPhase) {
     headless::InputTexture input(Grey(32, 32, 255), 32, 32);
-    headless::HostFramebuffer output(32, 32);
-    auto effect = Start(32, 32);
+    headless::HostFramebuffer output(32, 32, headless::FramebufferFormat::RGBA32F);
+    auto effect = vyrtest::StartEffect<BeatClockEffect>(32, 32);
+    const GLuint program = effect->GetShader().GetGLID();
+    const GLint location = glGetUniformLocation(program, "beatClock");
+    ASSERT_GE(location, 0) << "the probe's main program reads beatClock";
     const struct {
         float phase;
         float beatClock;
     } steps[] = {{0.5f, 0.5f}, {0.95f, 0.95f}, {0.05f, 1.05f}, {0.6f, 1.6f}, {0.2f, 1.2f}, {0.0f, 1.0f}};
     for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "phase " << step.phase);
         effect->SetBeatInfo(120.0f, step.phase);
-        ASSERT_EQ(Frame(*effect, input, output, 0.0), FF_SUCCESS);
-        EXPECT_FLOAT_EQ(effect->GetBeatClock(), step.beatClock) << "phase " << step.phase;
-        // The uniform exists only when the effect's code reads it.
-        const GLuint program = effect->GetShader().GetGLID();
-        if (const GLint location = glGetUniformLocation(program, "beatClock"); location >= 0) {
-            GLfloat uploaded = -1.0f;
-            glGetUniformfv(program, location, &uploaded);
-            EXPECT_FLOAT_EQ(uploaded, step.beatClock);
-        }
+        ASSERT_EQ(vyrtest::RunFrame(*effect, input, output, 0.0), FF_SUCCESS);
+        EXPECT_FLOAT_EQ(effect->GetBeatClock(), step.beatClock);
+        GLfloat uploaded = -1.0f;
+        glGetUniformfv(program, location, &uploaded);
+        EXPECT_FLOAT_EQ(uploaded, step.beatClock) << "the uniform's value";
+        const std::vector<float> drawn = output.readFloat();
+        EXPECT_FLOAT_EQ(drawn[0], step.beatClock) << "what the main program drew";
+        EXPECT_FLOAT_EQ(drawn[(16 * 32 + 16) * 4], step.beatClock);
     }
     effect->StopGL();
     input.release();
