@@ -63,6 +63,18 @@ public:
     const vyrfx::PingPongPair& GetRevealPair() const { return stabilisation.revealPair; }
     const vyrfx::RenderTarget& GetInertiaTarget() const { return fields.inertiaTarget; }
     const vyrfx::SharedTargetHandle& GetScaledTargetHandle() const { return output.scaledTarget; }
+    // GL names of the framework's pass programs (0 while not compiled); tests read back the
+    // uniforms a frame left on them.
+    struct PassPrograms {
+        GLuint inputStabiliser, reveal, mask, blur, maskStabiliser, motion, physics, inertia, blit;
+    };
+    PassPrograms GetPassPrograms() const {
+        return {stabilisation.inputStabiliserProgram.GetGLID(), stabilisation.revealProgram.GetGLID(),
+                fields.maskProgram.GetGLID(),                   fields.blurProgram.GetGLID(),
+                fields.maskStabiliserProgram.GetGLID(),         fields.motionProgram.GetGLID(),
+                fields.physicsProgram.GetGLID(),                fields.inertiaProgram.GetGLID(),
+                output.blitProgram.GetGLID()};
+    }
     // The debris system (tests may swap its program texts and read its state).
     vyrfx::DebrisSystem& GetDebris() { return debris; }
 

@@ -3,6 +3,7 @@
 // on the plug-in object in-process.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "framework/FXBase.h"
+#include "framework/FieldPassUniforms.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
 
@@ -224,6 +226,110 @@ TEST_F(Pipeline, BarClockCountsWrapsOfTheBarPhase) {
         const std::vector<float> drawn = output.readFloat();
         EXPECT_FLOAT_EQ(drawn[0], step.beatClock) << "what the main program drew";
         EXPECT_FLOAT_EQ(drawn[(16 * 32 + 16) * 4], step.beatClock);
+    }
+    effect->StopGL();
+    input.release();
+    output.release();
+}
+
+// Reads a float or vec2 uniform back from a program (a float fills the first element); the
+// test fails when the program does not use it.
+std::array<float, 2> UniformValue(GLuint program, const char* name) {
+    std::array<float, 2> value{-1.0f, -1.0f};
+    const GLint location = glGetUniformLocation(program, name);
+    EXPECT_GE(location, 0) << name;
+    if (location >= 0) glGetUniformfv(program, location, value.data());
+    return value;
+}
+
+// After three frames with every setting away from its default, each field pass holds the
+// values of the uniform rules (tested one by one in the field tests) for this frame's inputs:
+// the host input's maxUV, the field and stabilisation sizes, the parameters, the previous
+// frame's interval for the stabilisers, motion and reveal, this frame's for the physics, and
+// each pair's own warm-up counter (all warm by the third frame). The blur and physics
+// programs keep what their last pass of the frame set.
+TEST_F(Pipeline, FieldPassesReceiveTheUniformRulesValues) {
+    headless::InputTexture input(Grey(48, 27, 200), 48, 27, 64, 32);
+    headless::HostFramebuffer output(64, 36);
+    auto effect = Start(64, 36);
+    const struct {
+        const char* name;
+        float value;
+    } settings[] = {{"Edge_Smooth", 0.5f}, {"Motion_Mode", 1.0f}, {"Motion_Sens", 0.3f}, {"Motion_Decay", 0.8f},
+                    {"Inertia", 1.5f},     {"Mask_Source", 1.0f}, {"Luma_Key", 0.2f}};
+    for (const auto& setting : settings) Set(*effect, setting.name, setting.value);
+    float previousDt = 0.0f;
+    for (int frame = 0; frame < 3; ++frame) {
+        previousDt = effect->GetFrameInterval();
+        ASSERT_EQ(Frame(*effect, input, output, frame / 30.0), FF_SUCCESS);
+    }
+    const float dt = effect->GetFrameInterval();
+    ASSERT_EQ(previousDt, static_cast<float>(1.0 / 30.0)) << "the second frame came 1/30 s after the first";
+    const vyrfx::UniformVec2 maxUV = vyrfx::InputCoordinateScale(48, 27, 64, 32);
+    const int fieldHeight = effect->GetFieldSize().height;
+    ASSERT_EQ(fieldHeight, 270);
+    const FXBase::PassPrograms programs = effect->GetPassPrograms();
+
+    const auto expectVec2 = [](GLuint program, const char* name, vyrfx::UniformVec2 expected) {
+        const std::array<float, 2> value = UniformValue(program, name);
+        EXPECT_EQ(value[0], expected.x) << name;
+        EXPECT_EQ(value[1], expected.y) << name;
+    };
+    const auto expectFloat = [](GLuint program, const char* name, float expected) {
+        EXPECT_EQ(UniformValue(program, name)[0], expected) << name;
+    };
+    {
+        SCOPED_TRACE("input stabiliser");
+        const vyrfx::InputStabiliserUniforms u = vyrfx::InputStabiliserUniformsFor(maxUV, 0.5f, previousDt, 0);
+        expectVec2(programs.inputStabiliser, "maxUV", u.maxUV);
+        expectFloat(programs.inputStabiliser, "amin", u.amin);
+        expectFloat(programs.inputStabiliser, "warm", u.warm);
+    }
+    {
+        SCOPED_TRACE("reveal");
+        const vyrfx::RevealUniforms u = vyrfx::RevealUniformsFor(64, 32, 0.3f, 0.8f, previousDt, 0, 0);
+        expectVec2(programs.reveal, "texel", u.texel);
+        expectFloat(programs.reveal, "thr", u.thr);
+        expectFloat(programs.reveal, "decay", u.decay);
+        expectFloat(programs.reveal, "warm", u.warm);
+    }
+    {
+        SCOPED_TRACE("mask");
+        const vyrfx::MaskUniforms u = vyrfx::MaskUniformsFor(maxUV, fieldHeight, 1.0f, 0.2f);
+        expectVec2(programs.mask, "maxUV", u.maxUV);
+        expectVec2(programs.mask, "fieldTexel", u.fieldTexel);
+        expectFloat(programs.mask, "maskMode", u.maskMode);
+        expectFloat(programs.mask, "lumaKey", u.lumaKey);
+    }
+    {
+        SCOPED_TRACE("vertical blur, the second blur pass");
+        const vyrfx::BlurUniforms u = vyrfx::VerticalBlurUniforms(fieldHeight);
+        expectVec2(programs.blur, "dir", u.dir);
+        expectFloat(programs.blur, "passIndex", u.passIndex);
+    }
+    {
+        SCOPED_TRACE("mask stabiliser");
+        const vyrfx::MaskStabiliserUniforms u = vyrfx::MaskStabiliserUniformsFor(0.5f, previousDt, 0);
+        expectFloat(programs.maskStabiliser, "amin", u.amin);
+        expectFloat(programs.maskStabiliser, "warm", u.warm);
+    }
+    {
+        SCOPED_TRACE("motion");
+        const vyrfx::MotionUniforms u = vyrfx::MotionUniformsFor(maxUV, fieldHeight, 0.3f, 0.8f, previousDt, 0);
+        expectVec2(programs.motion, "maxUV", u.maxUV);
+        expectVec2(programs.motion, "fieldTexel", u.fieldTexel);
+        expectFloat(programs.motion, "sens", u.sens);
+        expectFloat(programs.motion, "decay", u.decay);
+        expectFloat(programs.motion, "warm", u.warm);
+    }
+    {
+        SCOPED_TRACE("physics, the second pass");
+        const vyrfx::PhysicsUniforms u = vyrfx::PhysicsUniformsFor(fieldHeight, dt, 0, 1.5f, 1);
+        expectVec2(programs.physics, "fieldTexel", u.fieldTexel);
+        expectFloat(programs.physics, "dt", u.dt);
+        expectFloat(programs.physics, "warm", u.warm);
+        expectFloat(programs.physics, "inertia", u.inertia);
+        expectFloat(programs.physics, "stage", u.stage);
     }
     effect->StopGL();
     input.release();
