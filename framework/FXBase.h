@@ -163,11 +163,11 @@ private:
 
     // ---- the frame, stage by stage
     void ReadFrameSettings(FrameInput& frame) const;
-    void ChooseRenderSize(FrameInput& frame);
+    void ChooseRenderSize(FrameInput& frame) const;
 
     GLuint RunStabilisation(const FrameInput& frame);
     StabilisationMode DecideStabilisation(const FrameInput& frame);
-    bool EnsureStabilisationTargets(const FFGLTextureStruct& input, const FrameInput& frame);
+    bool EnsureStabilisationTargets(const FrameInput& frame);
     bool EnsureRevealResources();
     void RunInputStabiliserPass(const FrameInput& frame);
     void RunRevealPass(const FrameInput& frame);

@@ -304,7 +304,7 @@ void FXBase::ReadFrameSettings(FrameInput& in) const {
     in.inertia = ParamValueOr("Inertia", 1.0f);
 }
 
-void FXBase::ChooseRenderSize(FrameInput& in) {
+void FXBase::ChooseRenderSize(FrameInput& in) const {
     const int w = in.hostViewport[2], h = in.hostViewport[3];
     in.scale = RenderScaleFor(ParamValueOr("Render_Scale", 0.0f), w, h);
     in.renderWidth = RenderExtent(w, in.scale);
@@ -317,7 +317,7 @@ void FXBase::ChooseRenderSize(FrameInput& in) {
 GLuint FXBase::RunStabilisation(const FrameInput& in) {
     const StabilisationMode mode = DecideStabilisation(in);
     if (mode == StabilisationMode::Off) return in.input->Handle;
-    if (!EnsureStabilisationTargets(*in.input, in)) return in.input->Handle;
+    if (!EnsureStabilisationTargets(in)) return in.input->Handle;
     const bool runReveal = mode == StabilisationMode::StabiliseWithReveal && EnsureRevealResources();
 
     RunInputStabiliserPass(in);
@@ -350,10 +350,10 @@ FXBase::StabilisationMode FXBase::DecideStabilisation(const FrameInput& in) {
 // main pass renders scaled. A new size re-creates the stabilised input pair and drops the
 // reveal pair (made again at the new size when next needed). False when the pair cannot be
 // made: the frame then works from the host input.
-bool FXBase::EnsureStabilisationTargets(const FFGLTextureStruct& input, const FrameInput& in) {
+bool FXBase::EnsureStabilisationTargets(const FrameInput& in) {
     StabilisationStage& stage = stabilisation;
-    int width = static_cast<int>(std::max(1u, input.HardwareWidth));
-    int height = static_cast<int>(std::max(1u, input.HardwareHeight));
+    int width = static_cast<int>(std::max(1u, in.input->HardwareWidth));
+    int height = static_cast<int>(std::max(1u, in.input->HardwareHeight));
     if (in.scale < kFullScaleLimit) {
         width = std::min(width, in.renderWidth);
         height = std::min(height, in.renderHeight);
