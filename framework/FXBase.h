@@ -10,6 +10,7 @@
 
 #include "ffglqs/Effect.h"
 #include "framework/DebrisSystem.h"
+#include "framework/PassDrawing.h"
 #include "framework/PerformanceMonitor.h"
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetRegistry.h"
@@ -49,19 +50,31 @@ public:
     static float FrameIntervalFor(double previousHostTime, double hostTime);
 
     // ---- state, exposed for tests
-    float GetFrameInterval() const { return frameInterval; }
-    float GetBeatClock() const { return barCounter + previousBarPhase; }
-    vyrfx::FieldSize GetFieldSize() const { return {fieldWidth, fieldHeight}; }
-    int GetScaledWidth() const { return scaledWidth; }
-    int GetScaledHeight() const { return scaledHeight; }
-    bool IsStabilisationActive() const { return stabilisationActive; }
-    const vyrfx::PingPongPair& GetMaskFieldPair() const { return maskFieldPair; }
-    const vyrfx::PingPongPair& GetMotionFieldPair() const { return motionFieldPair; }
-    const vyrfx::PingPongPair& GetPhysicsFieldPair() const { return physicsFieldPair; }
-    const vyrfx::PingPongPair& GetStabilisedInputPair() const { return stabilisedInputPair; }
-    const vyrfx::PingPongPair& GetRevealPair() const { return revealPair; }
-    const vyrfx::RenderTarget& GetInertiaTarget() const { return inertiaTarget; }
-    const vyrfx::SharedTargetHandle& GetScaledTargetHandle() const { return scaledTarget; }
+    float GetFrameInterval() const { return frameClock.frameInterval; }
+    float GetBeatClock() const { return frameClock.barCounter + frameClock.previousBarPhase; }
+    vyrfx::FieldSize GetFieldSize() const { return {fields.width, fields.height}; }
+    int GetScaledWidth() const { return output.scaledWidth; }
+    int GetScaledHeight() const { return output.scaledHeight; }
+    bool IsStabilisationActive() const { return stabilisation.active; }
+    const vyrfx::PingPongPair& GetMaskFieldPair() const { return fields.maskFieldPair; }
+    const vyrfx::PingPongPair& GetMotionFieldPair() const { return fields.motionFieldPair; }
+    const vyrfx::PingPongPair& GetPhysicsFieldPair() const { return fields.physicsFieldPair; }
+    const vyrfx::PingPongPair& GetStabilisedInputPair() const { return stabilisation.stabilisedInputPair; }
+    const vyrfx::PingPongPair& GetRevealPair() const { return stabilisation.revealPair; }
+    const vyrfx::RenderTarget& GetInertiaTarget() const { return fields.inertiaTarget; }
+    const vyrfx::SharedTargetHandle& GetScaledTargetHandle() const { return output.scaledTarget; }
+    // GL names of the framework's pass programs (0 while not compiled); tests read back the
+    // uniforms a frame left on them.
+    struct PassPrograms {
+        GLuint inputStabiliser, reveal, mask, blur, maskStabiliser, motion, physics, inertia, blit;
+    };
+    PassPrograms GetPassPrograms() const {
+        return {stabilisation.inputStabiliserProgram.GetGLID(), stabilisation.revealProgram.GetGLID(),
+                fields.maskProgram.GetGLID(),                   fields.blurProgram.GetGLID(),
+                fields.maskStabiliserProgram.GetGLID(),         fields.motionProgram.GetGLID(),
+                fields.physicsProgram.GetGLID(),                fields.inertiaProgram.GetGLID(),
+                output.blitProgram.GetGLID()};
+    }
     // The debris system (tests may swap its program texts and read its state).
     vyrfx::DebrisSystem& GetDebris() { return debris; }
 
@@ -87,58 +100,99 @@ protected:
 
 private:
     struct FrameInput;
+    struct MainTarget;
+    enum class StabilisationMode { Off, Stabilise, StabiliseWithReveal };
+
+    // The stabilisation stage: the input with its alpha smoothed in time, and the reveal map
+    // of what changed, both at the stabilisation size.
+    struct StabilisationStage {
+        host::ShaderProgram inputStabiliserProgram;
+        vyrfx::PingPongPair stabilisedInputPair;
+        host::ShaderProgram revealProgram;  // compiled the first frame that needs it
+        bool revealProgramFailed = false;   // not tried again until ReleaseResources
+        vyrfx::PingPongPair revealPair;
+        int width = 0;  // stabilisation size (0 while none is made)
+        int height = 0;
+        bool active = false;           // the stage ran on the previous frame
+        bool revealRequested = false;  // the previous frame asked for the reveal pass
+    };
+
+    // The analysis fields, all at the field size: the mask with its blurs, smoothed in time;
+    // motion; body physics with its spring; the pre-filtered inertia displacement.
+    struct FieldStage {
+        host::ShaderProgram maskProgram;
+        host::ShaderProgram blurProgram;
+        host::ShaderProgram maskStabiliserProgram;
+        host::ShaderProgram motionProgram;   // only with motionAnalysis
+        host::ShaderProgram physicsProgram;
+        host::ShaderProgram inertiaProgram;  // only with genericInertia
+        vyrfx::RenderTarget maskTarget;
+        vyrfx::RenderTarget blurScratchTarget;
+        vyrfx::PingPongPair maskFieldPair;
+        vyrfx::PingPongPair motionFieldPair;
+        vyrfx::PingPongPair physicsFieldPair;
+        vyrfx::PingPongPair springPair;  // shares the physics index and warm-up counter
+        vyrfx::RenderTarget inertiaTarget;
+        int width = 0;  // field size the targets were made for (0 while none)
+        int height = 0;
+    };
+
+    // The main pass's scaled target and the blit that stretches it over the host viewport.
+    struct OutputStage {
+        host::ShaderProgram blitProgram;  // compiled the first frame that needs it
+        bool blitProgramFailed = false;   // not tried again until ReleaseResources
+        vyrfx::SharedTargetHandle scaledTarget;
+        int scaledWidth = 0;  // size the scaled target was acquired at (0 while none is held)
+        int scaledHeight = 0;
+    };
+
+    // The host clock as the frame sees it: the frame interval and the bar count.
+    struct FrameClock {
+        double previousHostTime = -1.0;  // -1: none yet
+        float frameInterval = 1.0f / 60.0f;
+        float barCounter = 0.0f;  // whole bars since construction
+        float previousBarPhase = 0.0f;
+    };
 
     void RegisterFrameworkParams(bool make3D, int maskDefault);
     void SetDisplayNames();
 
+    // ---- resources
     bool EnsureFieldTargets(const vyrfx::FieldSize& size);
-    GLuint RunStabilisation(const FFGLTextureStruct& input, double renderScale, int renderWidth, int renderHeight);
-    void RunFieldPasses(const FrameInput& frame);
-    void RunMainPass(const FrameInput& frame);
     void ReleaseFieldTargets();
+
+    // ---- the frame, stage by stage
+    void ReadFrameSettings(FrameInput& frame) const;
+    void ChooseRenderSize(FrameInput& frame) const;
+
+    GLuint RunStabilisation(const FrameInput& frame);
+    StabilisationMode DecideStabilisation(const FrameInput& frame);
+    bool EnsureStabilisationTargets(const FrameInput& frame);
+    bool EnsureRevealResources();
+    void RunInputStabiliserPass(const FrameInput& frame);
+    void RunRevealPass(const FrameInput& frame);
+
+    void RunFieldPasses(const FrameInput& frame);
+    void RunMaskPasses(const FrameInput& frame);
+    void RunMotionPass(const FrameInput& frame);
+    void UpdateFrameInterval();
+    void RunPhysicsPasses(const FrameInput& frame);
+    void RunInertiaPass(const FrameInput& frame);
+
+    MainTarget ChooseMainTarget(const FrameInput& frame);
+    void DrawMainPass(const FrameInput& frame, const MainTarget& target);
+    void SetMainUniforms(const FrameInput& frame, bool offscreen, vyrfx::ScopedTextureUnits& units);
+    float AdvanceBarClock();
+    void RunBlit(const FrameInput& frame, const vyrfx::RenderTarget& scaled);
+    void HandOverToDebris(const FrameInput& frame);
 
     std::string mainFragmentCode;
 
     // ---- per-instance state
-    bool stabilisationActive = false;
-    bool revealRequested = false;
-    host::ShaderProgram blitProgram;
-    vyrfx::SharedTargetHandle scaledTarget;
-    int scaledWidth = 0;
-    int scaledHeight = 0;
-    vyrfx::PerformanceMonitor performance;
-
-    host::ShaderProgram motionProgram;
-    vyrfx::PingPongPair motionFieldPair;
-    host::ShaderProgram physicsProgram;
-    vyrfx::PingPongPair physicsFieldPair;
-    vyrfx::RenderTarget inertiaTarget;
-    host::ShaderProgram inertiaProgram;
-    vyrfx::PingPongPair springPair;  // shares the physics index and warm-up counter
-
-    double previousHostTime = -1.0;
-    bool revealProgramFailed = false;
-    bool blitProgramFailed = false;
+    StabilisationStage stabilisation;
+    FieldStage fields;
+    OutputStage output;
     vyrfx::DebrisSystem debris;
-    float frameInterval = 1.0f / 60.0f;
-
-    host::ShaderProgram inputStabiliserProgram;
-    host::ShaderProgram maskStabiliserProgram;
-    vyrfx::PingPongPair stabilisedInputPair;
-    vyrfx::PingPongPair maskFieldPair;
-    int stabilisationWidth = 0;
-    int stabilisationHeight = 0;
-
-    host::ShaderProgram revealProgram;
-    vyrfx::PingPongPair revealPair;
-
-    host::ShaderProgram maskProgram;
-    host::ShaderProgram blurProgram;
-    vyrfx::RenderTarget maskTarget;
-    vyrfx::RenderTarget blurScratchTarget;
-
-    float barCounter = 0.0f;
-    float previousBarPhase = 0.0f;
-    int fieldWidth = 0;
-    int fieldHeight = 0;
+    FrameClock frameClock;
+    vyrfx::PerformanceMonitor performance;
 };

@@ -50,8 +50,10 @@ float MaskModeFor(float maskSource, std::optional<float> scope) {
 }
 
 UniformVec2 InputCoordinateScale(unsigned width, unsigned height, unsigned hardwareWidth, unsigned hardwareHeight) {
-    return {static_cast<float>(width) / static_cast<float>(hardwareWidth),
-            static_cast<float>(height) / static_cast<float>(hardwareHeight)};
+    const auto fraction = [](unsigned extent, unsigned hardwareExtent) {
+        return hardwareExtent > 0 ? static_cast<float>(extent) / static_cast<float>(hardwareExtent) : 1.0f;
+    };
+    return {fraction(width, hardwareWidth), fraction(height, hardwareHeight)};
 }
 
 UniformVec2 FieldTexelFor(int fieldHeight) { return {1.0f / kFieldColumns, 1.0f / static_cast<float>(fieldHeight)}; }
@@ -60,9 +62,9 @@ float InertiaAspectFor(int viewportWidth, int viewportHeight) {
     return static_cast<float>(viewportHeight) / static_cast<float>(std::max(1, viewportWidth));
 }
 
-InputStabiliserUniforms InputStabiliserUniformsFor(float edgeSmooth, float previousDt,
+InputStabiliserUniforms InputStabiliserUniformsFor(UniformVec2 maxUV, float edgeSmooth, float previousDt,
                                                    int stabilisedInputWarmUpCounter) {
-    return {InputStabiliserFollowRate(edgeSmooth, previousDt), WarmFromCounter(stabilisedInputWarmUpCounter)};
+    return {maxUV, InputStabiliserFollowRate(edgeSmooth, previousDt), WarmFromCounter(stabilisedInputWarmUpCounter)};
 }
 
 RevealUniforms RevealUniformsFor(int stabilisationWidth, int stabilisationHeight, float motionSens, float motionDecay,

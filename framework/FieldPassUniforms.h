@@ -31,7 +31,8 @@ float RevealChangeThreshold(float motionSens);
 // Mask `maskMode`: the "Mask_Source" option index, or 2 (whole frame) when a "Scope"
 // parameter exists and is below 0.5 ("Full Frame"). `scope` is empty when there is none.
 float MaskModeFor(float maskSource, std::optional<float> scope);
-// `maxUV`: (width / hardware width, height / hardware height) of the host input.
+// `maxUV`: (width / hardware width, height / hardware height) of the host input; 1.0 on an
+// axis whose hardware size is 0 (a host that does not report it).
 UniformVec2 InputCoordinateScale(unsigned width, unsigned height, unsigned hardwareWidth, unsigned hardwareHeight);
 // `fieldTexel`: (1/480, 1/field height).
 UniformVec2 FieldTexelFor(int fieldHeight);
@@ -41,10 +42,13 @@ float InertiaAspectFor(int viewportWidth, int viewportHeight);
 // ---- per pass
 
 struct InputStabiliserUniforms {
+    UniformVec2 maxUV;
     float amin = 1.0f;
     float warm = 0.0f;
 };
-InputStabiliserUniforms InputStabiliserUniformsFor(float edgeSmooth, float previousDt,
+// `maxUV` bounds the picture inside the host texture; the stabiliser holds its sampling point
+// inside it so that the padding beyond never reaches the stabilised input.
+InputStabiliserUniforms InputStabiliserUniformsFor(UniformVec2 maxUV, float edgeSmooth, float previousDt,
                                                    int stabilisedInputWarmUpCounter);
 
 struct RevealUniforms {

@@ -1,5 +1,7 @@
 // FXBase's frame: the render-scale rule, the field-target check, the stabilisation stage, the
-// analysis-field passes, the main pass with its target choice and uniforms, and the blit.
+// analysis-field passes, the main pass with its target choice and uniforms, the blit and the
+// hand-over to the debris stage. Each pass takes its uniform values from the tested rules of
+// FieldPassUniforms and sets them through one setter per pass.
 //
 // [SECTION] Frame rules (render scale, render size, frame interval)
 // [SECTION] Resources (InitResources, ReleaseResources, field targets)
@@ -29,6 +31,8 @@ constexpr double kFullScaleLimit = 0.999;
 constexpr int kMinRenderExtent = 16;
 // Above this many render pixels, inertia is pre-filtered once per frame at field resolution.
 constexpr double kBigOutputPixels = 4000000.0;
+// "Edge_Smooth" at or below this turns the stabilisation off (without motion reveal).
+constexpr float kNoEdgeSmoothing = 0.001f;
 
 // Texture units of the main program's framework samplers.
 constexpr GLuint kUnitInput = 0;
@@ -38,20 +42,94 @@ constexpr GLuint kUnitPhysField = 5;
 constexpr GLuint kUnitRevealField = 6;
 constexpr GLuint kUnitInertiaField = 15;
 
+// ---- one uniform setter per pass, in the order the pass has always set them
+
+void SetVec2(host::ShaderProgram& program, const char* name, vyrfx::UniformVec2 value) {
+    program.Set(name, value.x, value.y);
+}
+
+void SetUniforms(host::ShaderProgram& program, const vyrfx::InputStabiliserUniforms& u) {
+    SetVec2(program, "maxUV", u.maxUV);
+    program.Set("amin", u.amin);
+    program.Set("warm", u.warm);
+}
+
+void SetUniforms(host::ShaderProgram& program, const vyrfx::RevealUniforms& u) {
+    SetVec2(program, "texel", u.texel);
+    program.Set("thr", u.thr);
+    program.Set("decay", u.decay);
+    program.Set("warm", u.warm);
+}
+
+void SetUniforms(host::ShaderProgram& program, const vyrfx::MaskUniforms& u) {
+    SetVec2(program, "maxUV", u.maxUV);
+    SetVec2(program, "fieldTexel", u.fieldTexel);
+    program.Set("maskMode", u.maskMode);
+    program.Set("lumaKey", u.lumaKey);
+}
+
+void SetUniforms(host::ShaderProgram& program, const vyrfx::BlurUniforms& u) {
+    SetVec2(program, "dir", u.dir);
+    program.Set("passIndex", u.passIndex);
+}
+
+void SetUniforms(host::ShaderProgram& program, const vyrfx::MaskStabiliserUniforms& u) {
+    program.Set("amin", u.amin);
+    program.Set("warm", u.warm);
+}
+
+void SetUniforms(host::ShaderProgram& program, const vyrfx::MotionUniforms& u) {
+    SetVec2(program, "maxUV", u.maxUV);
+    SetVec2(program, "fieldTexel", u.fieldTexel);
+    program.Set("sens", u.sens);
+    program.Set("decay", u.decay);
+    program.Set("warm", u.warm);
+}
+
+void SetUniforms(host::ShaderProgram& program, const vyrfx::PhysicsUniforms& u) {
+    SetVec2(program, "fieldTexel", u.fieldTexel);
+    program.Set("dt", u.dt);
+    program.Set("warm", u.warm);
+    program.Set("inertia", u.inertia);
+    program.Set("stage", u.stage);
+}
+
+// Compiles a lazily made framework program once: a failure is remembered in `failed` so the
+// compile is not tried again until the resources are released.
+void CompileOnce(host::ShaderProgram& program, bool& failed, const char* fragmentText) {
+    if (!program.IsReady() && !failed && !program.Compile(vyrfx::kFieldVertexShader, "", fragmentText)) failed = true;
+}
+
 }  // namespace
 
+// What one frame works from: the host input, the host viewport and render size, and the host
+// parameters the passes read (looked up once per frame).
 struct FXBase::FrameInput {
     const FFGLTextureStruct* input = nullptr;
-    float maxU = 1.0f;
-    float maxV = 1.0f;
+    vyrfx::UniformVec2 maxUV{1.0f, 1.0f};
     GLint hostViewport[4] = {0, 0, 0, 0};
     double scale = 1.0;
     int renderWidth = kMinRenderExtent;
     int renderHeight = kMinRenderExtent;
     bool bigOutput = false;
-    GLuint workingInput = 0;
+    GLuint workingInput = 0;  // the host input, or the stabilised input once the stage ran
+
     float maskMode = 0.0f;
     float lumaKey = 0.12f;
+    float edgeSmooth = 0.8f;
+    bool person = true;     // no "Scope", or "Scope" is "Person"
+    bool motionOn = false;  // motion reveal registered, "Motion_Mode" on and "Motion" above 0
+    float motionSens = 0.6f;
+    float motionDecay = 0.92f;
+    float inertia = 1.0f;
+};
+
+// Where the main pass draws: the debris target, the scaled target or (neither set) the host
+// framebuffer.
+struct FXBase::MainTarget {
+    const vyrfx::RenderTarget* offscreen = nullptr;
+    bool scaled = false;
+    bool debrisStage = false;
 };
 
 // ---------------------------------------------------------------- [SECTION] Frame rules
@@ -90,75 +168,79 @@ float FXBase::FrameIntervalFor(double previousHostTime, double hostTime) {
 FFUInt32 FXBase::InitResources() {
     using namespace vyrfx;
     const std::string vertex = kFieldVertexShader;
-    if (!maskProgram.Compile(vertex, "", kMaskFragmentShader)) return FF_FAIL;
-    if (!blurProgram.Compile(vertex, "", kBlurFragmentShader)) return FF_FAIL;
-    if (motionAnalysis && !motionProgram.Compile(vertex, "", kMotionFragmentShader)) return FF_FAIL;
-    if (!physicsProgram.Compile(vertex, "", kPhysicsFragmentShader)) return FF_FAIL;
-    if (!inputStabiliserProgram.Compile(vertex, "", kInputStabiliserFragmentShader)) return FF_FAIL;
-    if (!maskStabiliserProgram.Compile(vertex, "", kMaskStabiliserFragmentShader)) return FF_FAIL;
-    if (genericInertia && !inertiaProgram.Compile(vertex, "", kInertiaFragmentShader)) return FF_FAIL;
+    FieldStage& f = fields;
+    if (!f.maskProgram.Compile(vertex, "", kMaskFragmentShader)) return FF_FAIL;
+    if (!f.blurProgram.Compile(vertex, "", kBlurFragmentShader)) return FF_FAIL;
+    if (motionAnalysis && !f.motionProgram.Compile(vertex, "", kMotionFragmentShader)) return FF_FAIL;
+    if (!f.physicsProgram.Compile(vertex, "", kPhysicsFragmentShader)) return FF_FAIL;
+    if (!stabilisation.inputStabiliserProgram.Compile(vertex, "", kInputStabiliserFragmentShader)) return FF_FAIL;
+    if (!f.maskStabiliserProgram.Compile(vertex, "", kMaskStabiliserFragmentShader)) return FF_FAIL;
+    if (genericInertia && !f.inertiaProgram.Compile(vertex, "", kInertiaFragmentShader)) return FF_FAIL;
     return FF_SUCCESS;
 }
 
 void FXBase::ReleaseFieldTargets() {
-    vyrfx::ReleaseRenderTarget(maskTarget);
-    vyrfx::ReleaseRenderTarget(blurScratchTarget);
-    maskFieldPair.Release();
-    motionFieldPair.Release();
-    physicsFieldPair.Release();
-    springPair.Release();
-    vyrfx::ReleaseRenderTarget(inertiaTarget);
+    vyrfx::ReleaseRenderTarget(fields.maskTarget);
+    vyrfx::ReleaseRenderTarget(fields.blurScratchTarget);
+    fields.maskFieldPair.Release();
+    fields.motionFieldPair.Release();
+    fields.physicsFieldPair.Release();
+    fields.springPair.Release();
+    vyrfx::ReleaseRenderTarget(fields.inertiaTarget);
 }
 
 void FXBase::ReleaseResources() {
-    for (host::ShaderProgram* program : {&maskProgram, &blurProgram, &motionProgram, &physicsProgram, &inertiaProgram,
-                                         &inputStabiliserProgram, &maskStabiliserProgram, &revealProgram, &blitProgram})
+    for (host::ShaderProgram* program :
+         {&fields.maskProgram, &fields.blurProgram, &fields.motionProgram, &fields.physicsProgram,
+          &fields.inertiaProgram, &stabilisation.inputStabiliserProgram, &fields.maskStabiliserProgram,
+          &stabilisation.revealProgram, &output.blitProgram})
         program->Release();
     ReleaseFieldTargets();
-    stabilisedInputPair.Release();
-    revealPair.Release();
-    vyrfx::ReleaseSharedTarget(scaledTarget);
+    stabilisation.stabilisedInputPair.Release();
+    stabilisation.revealPair.Release();
+    vyrfx::ReleaseSharedTarget(output.scaledTarget);
     debris.Release();
     performance.ReleaseQueries();
 
-    fieldWidth = fieldHeight = 0;
-    stabilisationWidth = stabilisationHeight = 0;
-    scaledWidth = scaledHeight = 0;
-    stabilisationActive = false;
-    revealRequested = false;
-    revealProgramFailed = false;
-    blitProgramFailed = false;
+    fields.width = fields.height = 0;
+    stabilisation.width = stabilisation.height = 0;
+    output.scaledWidth = output.scaledHeight = 0;
+    stabilisation.active = false;
+    stabilisation.revealRequested = false;
+    stabilisation.revealProgramFailed = false;
+    output.blitProgramFailed = false;
 }
 
 bool FXBase::EnsureFieldTargets(const vyrfx::FieldSize& size) {
-    if (size.width == fieldWidth && size.height == fieldHeight && maskTarget.Exists() && blurScratchTarget.Exists())
+    FieldStage& f = fields;
+    if (size.width == f.width && size.height == f.height && f.maskTarget.Exists() && f.blurScratchTarget.Exists())
         return true;
 
     const int w = size.width, h = size.height;
-    if (!vyrfx::CreateRenderTarget(maskTarget, w, h, GL_RGBA16F)) return false;
-    if (!vyrfx::CreateRenderTarget(blurScratchTarget, w, h, GL_RGBA16F)) return false;
-    if (!vyrfx::CreateRenderTarget(maskFieldPair.halves[0], w, h, GL_RGBA16F)) return false;
-    if (!vyrfx::CreateRenderTarget(maskFieldPair.halves[1], w, h, GL_RGBA16F)) return false;
-    fieldWidth = w;
-    fieldHeight = h;
-    maskFieldPair.Restart();
+    if (!vyrfx::CreateRenderTarget(f.maskTarget, w, h, GL_RGBA16F)) return false;
+    if (!vyrfx::CreateRenderTarget(f.blurScratchTarget, w, h, GL_RGBA16F)) return false;
+    if (!vyrfx::CreateRenderTarget(f.maskFieldPair.halves[0], w, h, GL_RGBA16F)) return false;
+    if (!vyrfx::CreateRenderTarget(f.maskFieldPair.halves[1], w, h, GL_RGBA16F)) return false;
+    f.width = w;
+    f.height = h;
+    f.maskFieldPair.Restart();
 
     if (motionAnalysis) {
-        for (vyrfx::RenderTarget& half : motionFieldPair.halves) {
+        for (vyrfx::RenderTarget& half : f.motionFieldPair.halves) {
             if (!vyrfx::CreateRenderTarget(half, w, h, GL_RGBA16F)) return false;
             vyrfx::ClearRenderTarget(half);
         }
-        motionFieldPair.Restart();
+        f.motionFieldPair.Restart();
     }
     for (int half = 0; half < 2; ++half) {
-        if (!vyrfx::CreateRenderTarget(physicsFieldPair.halves[half], w, h, GL_RGBA16F)) return false;
-        if (!vyrfx::CreateRenderTarget(springPair.halves[half], w, h, GL_RGBA16F)) return false;
-        if (half == 0 && genericInertia && !vyrfx::CreateRenderTarget(inertiaTarget, w, h, GL_RGBA16F)) return false;
-        vyrfx::ClearRenderTarget(physicsFieldPair.halves[half]);
-        vyrfx::ClearRenderTarget(springPair.halves[half]);
+        if (!vyrfx::CreateRenderTarget(f.physicsFieldPair.halves[half], w, h, GL_RGBA16F)) return false;
+        if (!vyrfx::CreateRenderTarget(f.springPair.halves[half], w, h, GL_RGBA16F)) return false;
+        if (half == 0 && genericInertia && !vyrfx::CreateRenderTarget(f.inertiaTarget, w, h, GL_RGBA16F)) return false;
+        vyrfx::ClearRenderTarget(f.physicsFieldPair.halves[half]);
+        vyrfx::ClearRenderTarget(f.springPair.halves[half]);
     }
-    physicsFieldPair.Restart();
-    previousHostTime = -1.0;
+    f.physicsFieldPair.Restart();
+    frameClock.previousHostTime = -1.0;
     return true;
 }
 
@@ -169,30 +251,23 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     FrameInput in;
     in.input = frame->inputTextures[0];
-    InputMaxUV(*in.input, in.maxU, in.maxV);
+    in.maxUV = vyrfx::InputCoordinateScale(in.input->Width, in.input->Height, in.input->HardwareWidth,
+                                           in.input->HardwareHeight);
 
     // A field target that cannot be made fails the frame. Where only the later targets
     // failed, the next frame builds them all again.
     if (!EnsureFieldTargets(vyrfx::FieldSizeFor(currentViewport.width, currentViewport.height))) {
-        fieldWidth = fieldHeight = 0;
+        fields.width = fields.height = 0;
         return FF_FAIL;
     }
-
-    const auto scope = FindParam("Scope");
-    in.maskMode = vyrfx::MaskModeFor(ParamValueOr("Mask_Source", 0.0f),
-                                     scope ? std::optional<float>(scope->GetValue()) : std::nullopt);
-    in.lumaKey = ParamValueOr("Luma_Key", 0.12f);
+    ReadFrameSettings(in);
 
     glGetIntegerv(GL_VIEWPORT, in.hostViewport);
-    const int w = in.hostViewport[2], h = in.hostViewport[3];
     performance.BeginFrame();
-    in.scale = RenderScaleFor(ParamValueOr("Render_Scale", 0.0f), w, h);
-    in.renderWidth = RenderExtent(w, in.scale);
-    in.renderHeight = RenderExtent(h, in.scale);
-    in.bigOutput = genericInertia && static_cast<double>(in.renderWidth) * in.renderHeight > kBigOutputPixels;
+    ChooseRenderSize(in);
 
     performance.MarkStage(vyrfx::FrameStage::Stab);
-    in.workingInput = RunStabilisation(*in.input, in.scale, in.renderWidth, in.renderHeight);
+    in.workingInput = RunStabilisation(in);
 
     performance.MarkStage(vyrfx::FrameStage::Fields);
     RunFieldPasses(in);
@@ -201,297 +276,356 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     performance.MarkStage(vyrfx::FrameStage::Hist);
     performance.MarkStage(vyrfx::FrameStage::Pre);
     performance.MarkStage(vyrfx::FrameStage::State);
-    RunMainPass(in);
+
+    performance.MarkStage(vyrfx::FrameStage::Main);
+    const MainTarget target = ChooseMainTarget(in);
+    DrawMainPass(in, target);
+
+    performance.MarkStage(vyrfx::FrameStage::Blit);
+    if (target.scaled) RunBlit(in, *target.offscreen);
+    performance.MarkStage(vyrfx::FrameStage::Debris);
+    if (target.debrisStage) HandOverToDebris(in);
 
     performance.ReportPassTimes();
-    performance.EndFrame(w, h, in.scale);
+    performance.EndFrame(in.hostViewport[2], in.hostViewport[3], in.scale);
     return FF_SUCCESS;
+}
+
+void FXBase::ReadFrameSettings(FrameInput& in) const {
+    const auto scope = FindParam("Scope");
+    in.maskMode = vyrfx::MaskModeFor(ParamValueOr("Mask_Source", 0.0f),
+                                     scope ? std::optional<float>(scope->GetValue()) : std::nullopt);
+    in.lumaKey = ParamValueOr("Luma_Key", 0.12f);
+    in.edgeSmooth = ParamValueOr("Edge_Smooth", 0.8f);
+    in.person = !scope || scope->GetValue() >= 0.5f;
+    in.motionOn = motionReveal && ParamValueOr("Motion_Mode", 0.0f) > 0.5f && ParamValueOr("Motion", 1.0f) > 0.001f;
+    in.motionSens = ParamValueOr("Motion_Sens", 0.6f);
+    in.motionDecay = ParamValueOr("Motion_Decay", 0.92f);
+    in.inertia = ParamValueOr("Inertia", 1.0f);
+}
+
+void FXBase::ChooseRenderSize(FrameInput& in) const {
+    const int w = in.hostViewport[2], h = in.hostViewport[3];
+    in.scale = RenderScaleFor(ParamValueOr("Render_Scale", 0.0f), w, h);
+    in.renderWidth = RenderExtent(w, in.scale);
+    in.renderHeight = RenderExtent(h, in.scale);
+    in.bigOutput = genericInertia && static_cast<double>(in.renderWidth) * in.renderHeight > kBigOutputPixels;
 }
 
 // ---------------------------------------------------------------- [SECTION] Stabilisation stage
 
-GLuint FXBase::RunStabilisation(const FFGLTextureStruct& input, double renderScale, int renderWidth,
-                                int renderHeight) {
-    const float edgeSmooth = ParamValueOr("Edge_Smooth", 0.8f);
-    const bool motionOn = motionReveal && ParamValueOr("Motion_Mode", 0.0f) > 0.5f && ParamValueOr("Motion", 1.0f) > 0.001f;
-    const auto scope = FindParam("Scope");
-    const bool person = !scope || scope->GetValue() >= 0.5f;
+GLuint FXBase::RunStabilisation(const FrameInput& in) {
+    const StabilisationMode mode = DecideStabilisation(in);
+    if (mode == StabilisationMode::Off) return in.input->Handle;
+    if (!EnsureStabilisationTargets(in)) return in.input->Handle;
+    const bool runReveal = mode == StabilisationMode::StabiliseWithReveal && EnsureRevealResources();
 
-    bool withReveal = false;
-    if (person && edgeSmooth > 0.001f && !motionOn) {
-        if (!stabilisationActive) {
-            stabilisedInputPair.Restart();
-            revealPair.Restart();
-        }
-        stabilisationActive = true;
-        revealRequested = false;
-    } else if (motionOn) {
-        if (!stabilisationActive) {
-            stabilisedInputPair.Restart();
-            revealPair.Restart();
-        }
-        if (!revealRequested) revealPair.Restart();
-        stabilisationActive = true;
-        revealRequested = true;
-        withReveal = true;
-    } else {
-        stabilisationActive = false;
-        revealRequested = false;
-        return input.Handle;
-    }
+    RunInputStabiliserPass(in);
+    if (runReveal) RunRevealPass(in);
+    return stabilisation.stabilisedInputPair.Newest().texture;
+}
 
-    int width = static_cast<int>(std::max(1u, input.HardwareWidth));
-    int height = static_cast<int>(std::max(1u, input.HardwareHeight));
-    if (renderScale < kFullScaleLimit) {
-        width = std::min(width, renderWidth);
-        height = std::min(height, renderHeight);
+// Stabilise a person's key edge while "Edge_Smooth" is on; with motion reveal on the stage
+// always runs, with the reveal pass. A stage that starts after a frame without it, and a
+// reveal that starts after a frame without the request, warm up again.
+FXBase::StabilisationMode FXBase::DecideStabilisation(const FrameInput& in) {
+    StabilisationStage& stage = stabilisation;
+    const bool smoothPerson = in.person && in.edgeSmooth > kNoEdgeSmoothing;
+    if (!smoothPerson && !in.motionOn) {
+        stage.active = false;
+        stage.revealRequested = false;
+        return StabilisationMode::Off;
     }
-    if (width != stabilisationWidth || height != stabilisationHeight || !stabilisedInputPair.BothExist()) {
-        revealPair.Release();
-        stabilisationWidth = width;
-        stabilisationHeight = height;
-        stabilisedInputPair.Restart();
-        revealPair.Restart();
-        if (!vyrfx::CreateRenderTarget(stabilisedInputPair.halves[0], width, height, GL_RGBA8) ||
-            !vyrfx::CreateRenderTarget(stabilisedInputPair.halves[1], width, height, GL_RGBA8)) {
-            stabilisedInputPair.Release();
-            return input.Handle;
-        }
+    if (!stage.active) {
+        stage.stabilisedInputPair.Restart();
+        stage.revealPair.Restart();
     }
+    if (in.motionOn && !stage.revealRequested) stage.revealPair.Restart();
+    stage.active = true;
+    stage.revealRequested = in.motionOn;
+    return in.motionOn ? StabilisationMode::StabiliseWithReveal : StabilisationMode::Stabilise;
+}
 
-    bool runReveal = false;
-    if (withReveal) {
-        if (!revealProgram.IsReady() && !revealProgramFailed &&
-            !revealProgram.Compile(vyrfx::kFieldVertexShader, "", vyrfx::kRevealFragmentShader))
-            revealProgramFailed = true;
-        if (revealProgram.IsReady() && !revealPair.BothExist()) {
-            revealPair.Restart();
-            if (!vyrfx::CreateRenderTarget(revealPair.halves[0], width, height, GL_RGBA8) ||
-                !vyrfx::CreateRenderTarget(revealPair.halves[1], width, height, GL_RGBA8))
-                revealPair.Release();
-        }
-        runReveal = revealProgram.IsReady() && revealPair.BothExist();
+// The stabilisation size is the input's hardware size, limited to the render size while the
+// main pass renders scaled. A new size re-creates the stabilised input pair and drops the
+// reveal pair (made again at the new size when next needed). False when the pair cannot be
+// made: the frame then works from the host input.
+bool FXBase::EnsureStabilisationTargets(const FrameInput& in) {
+    StabilisationStage& stage = stabilisation;
+    int width = static_cast<int>(std::max(1u, in.input->HardwareWidth));
+    int height = static_cast<int>(std::max(1u, in.input->HardwareHeight));
+    if (in.scale < kFullScaleLimit) {
+        width = std::min(width, in.renderWidth);
+        height = std::min(height, in.renderHeight);
     }
+    if (width == stage.width && height == stage.height && stage.stabilisedInputPair.BothExist()) return true;
 
+    stage.revealPair.Release();
+    stage.width = width;
+    stage.height = height;
+    stage.stabilisedInputPair.Restart();
+    stage.revealPair.Restart();
+    if (!vyrfx::CreateRenderTarget(stage.stabilisedInputPair.halves[0], width, height, GL_RGBA8) ||
+        !vyrfx::CreateRenderTarget(stage.stabilisedInputPair.halves[1], width, height, GL_RGBA8)) {
+        stage.stabilisedInputPair.Release();
+        return false;
+    }
+    return true;
+}
+
+// The reveal program (compiled once, when first needed) and the reveal pair at the
+// stabilisation size. True when the reveal pass can run.
+bool FXBase::EnsureRevealResources() {
+    StabilisationStage& stage = stabilisation;
+    CompileOnce(stage.revealProgram, stage.revealProgramFailed, vyrfx::kRevealFragmentShader);
+    if (stage.revealProgram.IsReady() && !stage.revealPair.BothExist()) {
+        stage.revealPair.Restart();
+        if (!vyrfx::CreateRenderTarget(stage.revealPair.halves[0], stage.width, stage.height, GL_RGBA8) ||
+            !vyrfx::CreateRenderTarget(stage.revealPair.halves[1], stage.width, stage.height, GL_RGBA8))
+            stage.revealPair.Release();
+    }
+    return stage.revealProgram.IsReady() && stage.revealPair.BothExist();
+}
+
+void FXBase::RunInputStabiliserPass(const FrameInput& in) {
+    StabilisationStage& stage = stabilisation;
+    vyrfx::PingPongPair& pair = stage.stabilisedInputPair;
     {
-        vyrfx::PassScope pass(inputStabiliserProgram, stabilisedInputPair.Older(), width, height);
-        pass.Texture("inputTexture", input.Handle);
-        pass.Texture("prevTex", stabilisedInputPair.Newest().texture);
-        inputStabiliserProgram.Set("amin", vyrfx::InputStabiliserFollowRate(edgeSmooth, frameInterval));
-        inputStabiliserProgram.Set("warm", stabilisedInputPair.Warm());
+        vyrfx::PassScope pass(stage.inputStabiliserProgram, pair.Older(), stage.width, stage.height);
+        pass.Texture("inputTexture", in.input->Handle);
+        pass.Texture("prevTex", pair.Newest().texture);
+        SetUniforms(pass.Program(), vyrfx::InputStabiliserUniformsFor(in.maxUV, in.edgeSmooth,
+                                                                       frameClock.frameInterval, pair.warmUp));
         pass.Draw(quad);
     }
-    stabilisedInputPair.Flip();
-    stabilisedInputPair.CountRun();
+    pair.Flip();
+    pair.CountRun();
+}
 
-    if (runReveal) {
-        vyrfx::PassScope pass(revealProgram, revealPair.Older(), width, height);
-        pass.Texture("curTex", stabilisedInputPair.Newest().texture);
-        pass.Texture("prevTex", stabilisedInputPair.Older().texture);
-        pass.Texture("histTex", revealPair.Newest().texture);
-        revealProgram.Set("texel", 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
-        revealProgram.Set("thr", vyrfx::RevealChangeThreshold(ParamValueOr("Motion_Sens", 0.6f)));
-        revealProgram.Set("decay", vyrfx::HistoryDecayPerFrame(ParamValueOr("Motion_Decay", 0.92f), frameInterval));
-        revealProgram.Set("warm", revealPair.warmUp < 1 && stabilisedInputPair.warmUp < 1 ? 1.0f : 0.0f);
+// Runs after the input stabiliser: compares the stabilised input just written with the
+// previous frame's.
+void FXBase::RunRevealPass(const FrameInput& in) {
+    StabilisationStage& stage = stabilisation;
+    {
+        vyrfx::PassScope pass(stage.revealProgram, stage.revealPair.Older(), stage.width, stage.height);
+        pass.Texture("curTex", stage.stabilisedInputPair.Newest().texture);
+        pass.Texture("prevTex", stage.stabilisedInputPair.Older().texture);
+        pass.Texture("histTex", stage.revealPair.Newest().texture);
+        SetUniforms(pass.Program(),
+                    vyrfx::RevealUniformsFor(stage.width, stage.height, in.motionSens, in.motionDecay,
+                                             frameClock.frameInterval, stage.revealPair.warmUp,
+                                             stage.stabilisedInputPair.warmUp));
         pass.Draw(quad);
     }
-    if (runReveal) {
-        revealPair.Flip();
-        revealPair.CountRun();
-    }
-    return stabilisedInputPair.Newest().texture;
+    stage.revealPair.Flip();
+    stage.revealPair.CountRun();
 }
 
 // ---------------------------------------------------------------- [SECTION] Field passes
 
 void FXBase::RunFieldPasses(const FrameInput& in) {
-    const int w = fieldWidth, h = fieldHeight;
-    const vyrfx::UniformVec2 texel = vyrfx::FieldTexelFor(h);
-    const float texelX = texel.x, texelY = texel.y;
+    RunMaskPasses(in);
+    if (motionAnalysis) RunMotionPass(in);
+    UpdateFrameInterval();
+    RunPhysicsPasses(in);
+    if (in.bigOutput && in.inertia > 0.0f && fields.inertiaTarget.Exists()) RunInertiaPass(in);
+}
 
+// The mask from the working input, its two separable blurs (there and back through the
+// scratch target), then the mask stabiliser into the mask field pair.
+void FXBase::RunMaskPasses(const FrameInput& in) {
+    FieldStage& f = fields;
     {
-        vyrfx::PassScope pass(maskProgram, maskTarget, w, h);
+        vyrfx::PassScope pass(f.maskProgram, f.maskTarget, f.width, f.height);
         pass.Texture("inputTexture", in.workingInput);
-        maskProgram.Set("maxUV", in.maxU, in.maxV);
-        maskProgram.Set("fieldTexel", texelX, texelY);
-        maskProgram.Set("maskMode", in.maskMode);
-        maskProgram.Set("lumaKey", in.lumaKey);
+        SetUniforms(pass.Program(), vyrfx::MaskUniformsFor(in.maxUV, f.height, in.maskMode, in.lumaKey));
         pass.Draw(quad);
     }
     {
-        vyrfx::PassScope pass(blurProgram, blurScratchTarget, w, h);
-        pass.Texture("src", maskTarget.texture);
-        blurProgram.Set("dir", texelX, 0.0f);
-        blurProgram.Set("passIndex", 0.0f);
+        vyrfx::PassScope pass(f.blurProgram, f.blurScratchTarget, f.width, f.height);
+        pass.Texture("src", f.maskTarget.texture);
+        SetUniforms(pass.Program(), vyrfx::HorizontalBlurUniforms());
         pass.Draw(quad);
     }
     {
-        vyrfx::PassScope pass(blurProgram, maskTarget, w, h);
-        pass.Texture("src", blurScratchTarget.texture);
-        blurProgram.Set("dir", 0.0f, texelY);
-        blurProgram.Set("passIndex", 1.0f);
+        vyrfx::PassScope pass(f.blurProgram, f.maskTarget, f.width, f.height);
+        pass.Texture("src", f.blurScratchTarget.texture);
+        SetUniforms(pass.Program(), vyrfx::VerticalBlurUniforms(f.height));
         pass.Draw(quad);
     }
     {
-        vyrfx::PassScope pass(maskStabiliserProgram, maskFieldPair.Older(), w, h);
-        pass.Texture("curTex", maskTarget.texture);
-        pass.Texture("prevTex", maskFieldPair.Newest().texture);
-        maskStabiliserProgram.Set("amin", vyrfx::MaskStabiliserFollowRate(ParamValueOr("Edge_Smooth", 0.8f), frameInterval));
-        maskStabiliserProgram.Set("warm", maskFieldPair.Warm());
+        vyrfx::PassScope pass(f.maskStabiliserProgram, f.maskFieldPair.Older(), f.width, f.height);
+        pass.Texture("curTex", f.maskTarget.texture);
+        pass.Texture("prevTex", f.maskFieldPair.Newest().texture);
+        SetUniforms(pass.Program(), vyrfx::MaskStabiliserUniformsFor(in.edgeSmooth, frameClock.frameInterval,
+                                                                      f.maskFieldPair.warmUp));
         pass.Draw(quad);
     }
-    maskFieldPair.Flip();
-    maskFieldPair.CountRun();
+    f.maskFieldPair.Flip();
+    f.maskFieldPair.CountRun();
+}
 
-    if (motionAnalysis) {
-        {
-            vyrfx::PassScope pass(motionProgram, motionFieldPair.Older(), w, h);
-            pass.Texture("inputTexture", in.workingInput);
-            pass.Texture("prevTex", motionFieldPair.Newest().texture);
-            motionProgram.Set("maxUV", in.maxU, in.maxV);
-            motionProgram.Set("fieldTexel", texelX, texelY);
-            motionProgram.Set("sens", ParamValueOr("Motion_Sens", 0.6f));
-            motionProgram.Set("decay", vyrfx::HistoryDecayPerFrame(ParamValueOr("Motion_Decay", 0.92f), frameInterval));
-            motionProgram.Set("warm", motionFieldPair.Warm());
-            pass.Draw(quad);
-        }
-        motionFieldPair.Flip();
-        motionFieldPair.CountRun();
+void FXBase::RunMotionPass(const FrameInput& in) {
+    FieldStage& f = fields;
+    {
+        vyrfx::PassScope pass(f.motionProgram, f.motionFieldPair.Older(), f.width, f.height);
+        pass.Texture("inputTexture", in.workingInput);
+        pass.Texture("prevTex", f.motionFieldPair.Newest().texture);
+        SetUniforms(pass.Program(), vyrfx::MotionUniformsFor(in.maxUV, f.height, in.motionSens, in.motionDecay,
+                                                              frameClock.frameInterval, f.motionFieldPair.warmUp));
+        pass.Draw(quad);
     }
+    f.motionFieldPair.Flip();
+    f.motionFieldPair.CountRun();
+}
 
+// Between the motion pass and the physics passes: the passes before use the previous
+// frame's interval, the physics passes and the debris stage this one.
+void FXBase::UpdateFrameInterval() {
     const double hostTime = GetHostTime();
-    frameInterval = FrameIntervalFor(previousHostTime, hostTime);
-    previousHostTime = hostTime;
+    frameClock.frameInterval = FrameIntervalFor(frameClock.previousHostTime, hostTime);
+    frameClock.previousHostTime = hostTime;
+}
 
-    const float inertia = ParamValueOr("Inertia", 1.0f);
+// Two passes from the same inputs: stage 0 writes the spring pair, stage 1 the physics field.
+void FXBase::RunPhysicsPasses(const FrameInput& in) {
+    FieldStage& f = fields;
     for (int stage = 0; stage < 2; ++stage) {
-        vyrfx::RenderTarget& target = stage == 0 ? springPair.Older() : physicsFieldPair.Older();
-        vyrfx::PassScope pass(physicsProgram, target, w, h);
-        pass.Texture("fieldTex", maskFieldPair.Newest().texture);
-        pass.Texture("physTex", physicsFieldPair.Newest().texture);
-        pass.Texture("physVTex", springPair.Newest().texture);
-        physicsProgram.Set("fieldTexel", texelX, texelY);
-        physicsProgram.Set("dt", frameInterval);
-        physicsProgram.Set("warm", physicsFieldPair.Warm());
-        physicsProgram.Set("inertia", inertia);
-        physicsProgram.Set("stage", static_cast<float>(stage));
+        vyrfx::RenderTarget& target = stage == 0 ? f.springPair.Older() : f.physicsFieldPair.Older();
+        vyrfx::PassScope pass(f.physicsProgram, target, f.width, f.height);
+        pass.Texture("fieldTex", f.maskFieldPair.Newest().texture);
+        pass.Texture("physTex", f.physicsFieldPair.Newest().texture);
+        pass.Texture("physVTex", f.springPair.Newest().texture);
+        SetUniforms(pass.Program(), vyrfx::PhysicsUniformsFor(f.height, frameClock.frameInterval,
+                                                               f.physicsFieldPair.warmUp, in.inertia, stage));
         pass.Draw(quad);
     }
     // The spring pair moves in step with the physics pair (one shared index).
-    physicsFieldPair.Flip();
-    springPair.Flip();
-    physicsFieldPair.CountRun();
+    f.physicsFieldPair.Flip();
+    f.springPair.Flip();
+    f.physicsFieldPair.CountRun();
+}
 
-    if (in.bigOutput && inertia > 0.0f && inertiaTarget.Exists()) {
-        vyrfx::PassScope pass(inertiaProgram, inertiaTarget, w, h);
-        pass.Texture("physTex", physicsFieldPair.Newest().texture);
-        inertiaProgram.Set("aspYX", vyrfx::InertiaAspectFor(in.hostViewport[2], in.hostViewport[3]));
-        pass.Draw(quad);
-    }
+void FXBase::RunInertiaPass(const FrameInput& in) {
+    FieldStage& f = fields;
+    vyrfx::PassScope pass(f.inertiaProgram, f.inertiaTarget, f.width, f.height);
+    pass.Texture("physTex", f.physicsFieldPair.Newest().texture);
+    pass.Program().Set("aspYX", vyrfx::InertiaAspectFor(in.hostViewport[2], in.hostViewport[3]));
+    pass.Draw(quad);
 }
 
 // ---------------------------------------------------------------- [SECTION] Main pass and output
 
-void FXBase::RunMainPass(const FrameInput& in) {
-    performance.MarkStage(vyrfx::FrameStage::Main);
+// First match: the debris target when the debris stage runs; the scaled target when the main
+// pass renders scaled (and the blit program and the target could be had); else the host
+// framebuffer.
+FXBase::MainTarget FXBase::ChooseMainTarget(const FrameInput& in) {
     const float debrisAmount = ParamValueOr("Debris", 0.0f);
     const float materialValue = ParamValueOr("Material", 0.0f);
     const long material = std::isfinite(materialValue) ? std::lround(materialValue) : 0;
 
-    const vyrfx::RenderTarget* offscreen = nullptr;
-    bool scaled = false;
-    bool debrisStage = false;
+    MainTarget target;
     if (material != 0 && debrisAmount > 0.001f && debris.Prepare(in.renderWidth, in.renderHeight)) {
-        offscreen = debris.Target();
-        debrisStage = true;
+        target.offscreen = debris.Target();
+        target.debrisStage = true;
     } else if (in.scale < kFullScaleLimit) {
-        if (!blitProgram.IsReady() && !blitProgramFailed &&
-            !blitProgram.Compile(vyrfx::kFieldVertexShader, "", vyrfx::kBlitFragmentShader))
-            blitProgramFailed = true;
-        if (blitProgram.IsReady() && vyrfx::AcquireSharedTarget(scaledTarget, in.renderWidth, in.renderHeight)) {
-            scaledWidth = in.renderWidth;
-            scaledHeight = in.renderHeight;
-            offscreen = scaledTarget.Target();
-            scaled = true;
+        CompileOnce(output.blitProgram, output.blitProgramFailed, vyrfx::kBlitFragmentShader);
+        if (output.blitProgram.IsReady() &&
+            vyrfx::AcquireSharedTarget(output.scaledTarget, in.renderWidth, in.renderHeight)) {
+            output.scaledWidth = in.renderWidth;
+            output.scaledHeight = in.renderHeight;
+            target.offscreen = output.scaledTarget.Target();
+            target.scaled = true;
         } else {
-            scaledWidth = scaledHeight = 0;
+            output.scaledWidth = output.scaledHeight = 0;
         }
     }
+    return target;
+}
 
-    {
-        // For an off-screen target: bind it, render-size viewport, cleared; otherwise the
-        // host's framebuffer and viewport stay as they are.
-        std::optional<ffglex::ScopedFBOBinding> framebuffer;
-        std::optional<ffglex::ScopedViewport> viewport;
-        if (offscreen) {
-            framebuffer.emplace(offscreen->framebuffer, ffglex::ScopedFBOBinding::Target::Draw);
-            viewport.emplace(0, 0, in.renderWidth, in.renderHeight);
-            GLfloat previousClear[4];
-            glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);
-        }
-
-        shader.Use();
-        vyrfx::ScopedTextureUnits units;
-        units.Bind(kUnitInput, in.workingInput);
-        shader.Set("inputTexture", static_cast<int>(kUnitInput));
-        shader.Set("maxUV", in.maxU, in.maxV);
-        const vyrfx::UniformVec2 fieldTexel = vyrfx::FieldTexelFor(fieldHeight);
-        shader.Set("fieldTexel", fieldTexel.x, fieldTexel.y);
-        if (offscreen)
-            shader.Set("resolution", static_cast<float>(in.renderWidth), static_cast<float>(in.renderHeight));
-        units.Bind(kUnitMaskField, maskFieldPair.Newest().texture);
-        shader.Set("maskField", static_cast<int>(kUnitMaskField));
-
-        const float phase = GetBarPhase();
-        if (phase < previousBarPhase - 0.5f) barCounter += 1.0f;
-        previousBarPhase = phase;
-        shader.Set("beatClock", barCounter + phase);
-
-        if (motionAnalysis) {
-            units.Bind(kUnitMotionField, motionFieldPair.Newest().texture);
-            shader.Set("motionField", static_cast<int>(kUnitMotionField));
-        }
-        units.Bind(kUnitPhysField, physicsFieldPair.Newest().texture);
-        shader.Set("physField", static_cast<int>(kUnitPhysField));
-        if (genericInertia && in.bigOutput) {
-            units.Bind(kUnitInertiaField, inertiaTarget.texture);
-            shader.Set("inertiaField", static_cast<int>(kUnitInertiaField));
-        }
-        if (genericInertia) shader.Set("fxInertiaPre", in.bigOutput ? 1.0f : 0.0f);
-        if (motionReveal && revealPair.BothExist()) {
-            units.Bind(kUnitRevealField, revealPair.Newest().texture);
-            shader.Set("revealField", static_cast<int>(kUnitRevealField));
-        }
-
-        applyEffectUniforms();
-        quad.Draw();
-        afterMainPass();
+void FXBase::DrawMainPass(const FrameInput& in, const MainTarget& target) {
+    // For an off-screen target: bind it, render-size viewport, cleared; otherwise the host's
+    // framebuffer and viewport stay as they are.
+    std::optional<ffglex::ScopedFBOBinding> framebuffer;
+    std::optional<ffglex::ScopedViewport> viewport;
+    if (target.offscreen) {
+        framebuffer.emplace(target.offscreen->framebuffer, ffglex::ScopedFBOBinding::Target::Draw);
+        viewport.emplace(0, 0, in.renderWidth, in.renderHeight);
+        GLfloat previousClear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);
     }
 
-    performance.MarkStage(vyrfx::FrameStage::Blit);
-    if (scaled) {
-        ffglex::ScopedViewport viewport(in.hostViewport[0], in.hostViewport[1], in.hostViewport[2],
-                                        in.hostViewport[3]);
-        ffglex::ScopedShaderBinding program(blitProgram.GetGLID());
-        vyrfx::ScopedTextureUnits units;
-        units.Bind(0, offscreen->texture);
-        blitProgram.Set("src", 0);
-        quad.Draw();
+    shader.Use();
+    vyrfx::ScopedTextureUnits units;
+    SetMainUniforms(in, target.offscreen != nullptr, units);
+    applyEffectUniforms();
+    quad.Draw();
+    afterMainPass();
+}
+
+// The framework's samplers and uniforms of the main program, in a fixed order; the bar clock
+// advances here, once per frame.
+void FXBase::SetMainUniforms(const FrameInput& in, bool offscreen, vyrfx::ScopedTextureUnits& units) {
+    units.Bind(kUnitInput, in.workingInput);
+    shader.Set("inputTexture", static_cast<int>(kUnitInput));
+    shader.Set("maxUV", in.maxUV.x, in.maxUV.y);
+    const vyrfx::UniformVec2 fieldTexel = vyrfx::FieldTexelFor(fields.height);
+    shader.Set("fieldTexel", fieldTexel.x, fieldTexel.y);
+    if (offscreen) shader.Set("resolution", static_cast<float>(in.renderWidth), static_cast<float>(in.renderHeight));
+    units.Bind(kUnitMaskField, fields.maskFieldPair.Newest().texture);
+    shader.Set("maskField", static_cast<int>(kUnitMaskField));
+    shader.Set("beatClock", AdvanceBarClock());
+
+    if (motionAnalysis) {
+        units.Bind(kUnitMotionField, fields.motionFieldPair.Newest().texture);
+        shader.Set("motionField", static_cast<int>(kUnitMotionField));
     }
-    performance.MarkStage(vyrfx::FrameStage::Debris);
-    if (debrisStage) {
-        vyrfx::DebrisStageInput stage;
-        std::copy(in.hostViewport, in.hostViewport + 4, stage.hostViewport);
-        stage.maskField = maskFieldPair.Newest().texture;
-        stage.physicsField = physicsFieldPair.Newest().texture;
-        stage.motionField = motionAnalysis ? motionFieldPair.Newest().texture : 0;
-        stage.dt = frameInterval;
-        stage.autoMaterial = autoMaterial;
-        stage.settings = vyrfx::ReadDebrisSettings(
-            [this](const char* name, float fallback) { return ParamValueOr(name, fallback); });
-        debris.RunStage(stage, quad);
+    units.Bind(kUnitPhysField, fields.physicsFieldPair.Newest().texture);
+    shader.Set("physField", static_cast<int>(kUnitPhysField));
+    if (genericInertia && in.bigOutput) {
+        units.Bind(kUnitInertiaField, fields.inertiaTarget.texture);
+        shader.Set("inertiaField", static_cast<int>(kUnitInertiaField));
     }
+    if (genericInertia) shader.Set("fxInertiaPre", in.bigOutput ? 1.0f : 0.0f);
+    if (motionReveal && stabilisation.revealPair.BothExist()) {
+        units.Bind(kUnitRevealField, stabilisation.revealPair.Newest().texture);
+        shader.Set("revealField", static_cast<int>(kUnitRevealField));
+    }
+}
+
+// Bars since construction plus the fraction of the current one: a drop of the host's bar
+// phase by more than half a bar counts as a new bar.
+float FXBase::AdvanceBarClock() {
+    const float phase = GetBarPhase();
+    if (phase < frameClock.previousBarPhase - 0.5f) frameClock.barCounter += 1.0f;
+    frameClock.previousBarPhase = phase;
+    return frameClock.barCounter + phase;
+}
+
+// Stretches the scaled render over the host viewport with the texture's linear filtering.
+void FXBase::RunBlit(const FrameInput& in, const vyrfx::RenderTarget& scaled) {
+    ffglex::ScopedViewport viewport(in.hostViewport[0], in.hostViewport[1], in.hostViewport[2], in.hostViewport[3]);
+    ffglex::ScopedShaderBinding program(output.blitProgram.GetGLID());
+    vyrfx::ScopedTextureUnits units;
+    units.Bind(0, scaled.texture);
+    output.blitProgram.Set("src", 0);
+    quad.Draw();
+}
+
+// The main pass drew into the debris target; the debris stage composites it with the pieces
+// into the host framebuffer.
+void FXBase::HandOverToDebris(const FrameInput& in) {
+    vyrfx::DebrisStageInput stage;
+    std::copy(in.hostViewport, in.hostViewport + 4, stage.hostViewport);
+    stage.maskField = fields.maskFieldPair.Newest().texture;
+    stage.physicsField = fields.physicsFieldPair.Newest().texture;
+    stage.motionField = motionAnalysis ? fields.motionFieldPair.Newest().texture : 0;
+    stage.dt = frameClock.frameInterval;
+    stage.autoMaterial = autoMaterial;
+    stage.settings =
+        vyrfx::ReadDebrisSettings([this](const char* name, float fallback) { return ParamValueOr(name, fallback); });
+    debris.RunStage(stage, quad);
 }

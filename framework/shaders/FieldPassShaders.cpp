@@ -19,16 +19,25 @@ void main()
 // small ones move towards the new value by the fraction `amin` per frame. Where the picture
 // turned transparent the last visible colour stays. Output is premultiplied again with the
 // smoothed alpha.
+// The target covers the input's whole hardware area, but what lies beyond the picture
+// (`maxUV`) is padding. The sampling point is held inside the picture's last texel centre, so
+// the picture is seen with clamp-to-edge at its own border: a texel that straddles the border
+// (the target may be smaller than the hardware texture) and every texel beyond it hold
+// picture colours only, and the later passes' linear sampling near the edge never reads
+// padding. Where the target matches the hardware size, every texel inside the picture reads
+// its own input texel unchanged.
 const char* const kInputStabiliserFragmentShader = R"(#version 410 core
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
+uniform vec2 maxUV;
 uniform float amin;
 uniform float warm;
 in vec2 uv;
 out vec4 fragColor;
 void main()
 {
-    vec4 c = texture( inputTexture, uv );
+    vec2 lastPictureTexel = maxUV - 0.5 / vec2( textureSize( inputTexture, 0 ) );
+    vec4 c = texture( inputTexture, min( uv, lastPictureTexel ) );
     vec4 p = texture( prevTex, uv );
     float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
     float a = warm > 0.5 ? mix( p.a, c.a, k ) : c.a;

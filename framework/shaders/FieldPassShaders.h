@@ -12,7 +12,7 @@ namespace vyrfx {
 // unchanged as `uv`, so the quad samples its sources over 0..1 in both axes.
 extern const char* const kFieldVertexShader;
 
-// Samplers `inputTexture`, `prevTex`; floats `amin`, `warm`.
+// Samplers `inputTexture`, `prevTex`; vec2 `maxUV`; floats `amin`, `warm`.
 extern const char* const kInputStabiliserFragmentShader;
 // Samplers `curTex`, `prevTex`, `histTex`; vec2 `texel`; floats `thr`, `decay`, `warm`.
 extern const char* const kRevealFragmentShader;

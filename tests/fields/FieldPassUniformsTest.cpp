@@ -125,6 +125,10 @@ TEST(InputCoordinateScale, PictureFractionOfHardwareTexture) {
     const UniformVec2 exact = InputCoordinateScale(640, 360, 640, 360);
     EXPECT_EQ(exact.x, 1.0f);
     EXPECT_EQ(exact.y, 1.0f);
+    // A host that reports no hardware size on an axis: the picture fills that axis.
+    const UniformVec2 unreported = InputCoordinateScale(1280, 720, 2048, 0);
+    EXPECT_EQ(unreported.x, 0.625f);
+    EXPECT_EQ(unreported.y, 1.0f);
 }
 
 TEST(FieldTexel, FourHundredEightyColumnsAndFieldHeightRows) {
@@ -151,10 +155,12 @@ TEST(BlurUniforms, HorizontalThenVerticalOneTexelSteps) {
 }
 
 TEST(StabiliserUniforms, WarmFollowsOwnCounter) {
-    const InputStabiliserUniforms coldInput = InputStabiliserUniformsFor(0.8f, kDt60, 2);
+    const InputStabiliserUniforms coldInput = InputStabiliserUniformsFor({1.0f, 0.75f}, 0.8f, kDt60, 2);
+    EXPECT_EQ(coldInput.maxUV.x, 1.0f);
+    EXPECT_EQ(coldInput.maxUV.y, 0.75f);
     EXPECT_NEAR(coldInput.amin, 0.28, 1e-6);
     EXPECT_EQ(coldInput.warm, 0.0f);
-    EXPECT_EQ(InputStabiliserUniformsFor(0.8f, kDt60, 0).warm, 1.0f);
+    EXPECT_EQ(InputStabiliserUniformsFor({1.0f, 1.0f}, 0.8f, kDt60, 0).warm, 1.0f);
 
     const MaskStabiliserUniforms noSmoothing = MaskStabiliserUniformsFor(0.0f, kDt60, 0);
     EXPECT_EQ(noSmoothing.amin, 1.0f);

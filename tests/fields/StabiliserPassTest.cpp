@@ -2,9 +2,9 @@
 // the mask stabiliser (every channel of the blurred mask smoothed).
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "FieldPassHarness.h"
 #include "framework/FieldPassUniforms.h"
@@ -64,10 +64,12 @@ const StabiliserCase kMaskCases[] = {
 
 class StabiliserPass : public fieldtest::FieldPassTest {
 protected:
+    // `maxUV` (the input stabiliser's picture bounds) is (1, 1): the whole texture is picture.
     Picture Run(host::ShaderProgram& program, const char* currentSampler, const Picture& current,
                 const Picture& previous, float amin, float warm) {
         return Render(program, current.width, current.height,
                       {{currentSampler, Texture(current)}, {"prevTex", Texture(previous)}}, [&](auto& p) {
+                          p.Set("maxUV", 1.0f, 1.0f);
                           p.Set("amin", amin);
                           p.Set("warm", warm);
                       });
@@ -116,6 +118,69 @@ TEST_F(StabiliserPass, InputAlphaFollowsStepByAminPerFrame) {
         ASSERT_TRUE(fieldtest::NearRgba({0.6 * a, 0.3 * a, 0.1 * a, a}, previous.At(0, 0), 1e-5)) << "frame " << frame;
     }
 }
+
+// A host texture larger than its picture: the picture (5 x 3, every texel different, opaque)
+// in the bottom-left corner, magenta padding beyond. The input stabiliser covers the whole
+// hardware area but sees the picture with clamp-to-edge at its border: at the hardware size
+// every picture texel comes through unchanged and every texel beyond holds the nearest edge
+// texel; at smaller sizes (the main pass rendering scaled) every texel is a linear sample of
+// the picture alone, with the sampling point held at the last picture texel centre.
+struct PaddedCase {
+    const char* name;
+    int targetWidth, targetHeight;
+};
+void PrintTo(const PaddedCase& c, std::ostream* out) { *out << c.name; }
+
+const PaddedCase kPaddedCases[] = {
+    {"HardwareSize", 8, 6},
+    {"HalfSize", 4, 3},
+    {"ThreeEighthsAndOneThird", 3, 2},
+    {"FiveEighthsAndTwoThirds", 5, 4},
+};
+
+class InputStabiliserPaddedCase : public StabiliserPass, public ::testing::WithParamInterface<PaddedCase> {};
+
+TEST_P(InputStabiliserPaddedCase, NeverReadsThePadding) {
+    const PaddedCase& c = GetParam();
+    constexpr int kPictureWidth = 5, kPictureHeight = 3, kHardwareWidth = 8, kHardwareHeight = 6;
+    const Rgba padding{1.0, 0.0, 1.0, 1.0};
+    Picture picture(kPictureWidth, kPictureHeight);
+    Picture hardware(kHardwareWidth, kHardwareHeight, padding);
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const Rgba colour{0.1 + 0.15 * x, 0.2 + 0.25 * y, 0.5 - 0.05 * (x + y), 1.0};
+            picture.Set(x, y, colour);
+            hardware.Set(x, y, colour);
+        }
+
+    host::ShaderProgram& program = Program(vyrfx::kInputStabiliserFragmentShader);
+    ASSERT_TRUE(program.IsReady());
+    const Picture previous(c.targetWidth, c.targetHeight, {0.0, 0.0, 0.0, 0.0});
+    // Cold (warm 0): the output is the sampled input itself.
+    const Picture out = Render(program, c.targetWidth, c.targetHeight,
+                               {{"inputTexture", Texture(hardware)}, {"prevTex", Texture(previous)}}, [&](auto& p) {
+                                   p.Set("maxUV", static_cast<float>(kPictureWidth) / kHardwareWidth,
+                                         static_cast<float>(kPictureHeight) / kHardwareHeight);
+                                   p.Set("amin", 0.28f);
+                                   p.Set("warm", 0.0f);
+                               });
+    for (int y = 0; y < c.targetHeight; ++y)
+        for (int x = 0; x < c.targetWidth; ++x) {
+            // In picture texels: the target texel's centre, held at the last picture texel centre.
+            const double px = std::min(out.U(x) * kHardwareWidth, kPictureWidth - 0.5);
+            const double py = std::min(out.V(y) * kHardwareHeight, kPictureHeight - 0.5);
+            const Rgba expected = picture.Sample(px / kPictureWidth, py / kPictureHeight);
+            EXPECT_TRUE(fieldtest::NearRgba(expected, out.At(x, y), 1e-5)) << "texel " << x << ", " << y;
+        }
+    if (c.targetWidth == kHardwareWidth && c.targetHeight == kHardwareHeight) {
+        EXPECT_TRUE(fieldtest::NearRgba(picture.At(4, 2), out.At(4, 2), 1e-6)) << "the picture's corner, unchanged";
+        EXPECT_TRUE(fieldtest::NearRgba(picture.At(4, 2), out.At(7, 5), 1e-6)) << "beyond it, the corner again";
+        EXPECT_TRUE(fieldtest::NearRgba(picture.At(2, 2), out.At(2, 4), 1e-6)) << "above the picture, its top row";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputStabiliserPaddedCase, ::testing::ValuesIn(kPaddedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StabiliserPass, MaskChannelsFollowByAminPerFrame) {
     host::ShaderProgram& program = Program(vyrfx::kMaskStabiliserFragmentShader);

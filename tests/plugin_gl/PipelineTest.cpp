@@ -3,12 +3,15 @@
 // on the plug-in object in-process.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
+#include "framework/FXBase.h"
+#include "framework/FieldPassUniforms.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
 
@@ -71,18 +74,24 @@ struct IntervalCase {
     float dt;
 };
 
+// 1/60 s as the 32-bit float the frame interval holds.
+constexpr float kSixtiethOfASecond = 0.016666668f;
+
 TEST(FrameRules, FrameInterval) {
     const IntervalCase cases[] = {
-        {"no previous time", -1.0, 5.0, 1.0f / 60.0f},
-        {"host time went backwards", 5.0, 4.0, 1.0f / 60.0f},
-        {"host time repeated", 5.0, 5.0, 1.0f / 60.0f},
+        {"no previous time", -1.0, 5.0, kSixtiethOfASecond},
+        {"host time went backwards", 5.0, 4.0, kSixtiethOfASecond},
+        {"host time repeated", 5.0, 5.0, kSixtiethOfASecond},
         {"1 ms apart is held at 1/240", 5.0, 5.001, static_cast<float>(1.0 / 240.0)},
         {"1 s apart is held at 1/15", 5.0, 6.0, static_cast<float>(1.0 / 15.0)},
         {"30 ms apart passes", 5.0, 5.03, static_cast<float>(5.03 - 5.0)},
-        {"NaN host time", 5.0, std::nan(""), 1.0f / 60.0f},
+        {"NaN host time", 5.0, std::nan(""), kSixtiethOfASecond},
     };
     for (const IntervalCase& c : cases) EXPECT_EQ(FXBase::FrameIntervalFor(c.previous, c.now), c.dt) << c.what;
-    EXPECT_EQ(1.0f / 60.0f, 0.016666668f);
+    // Before its first frame an instance holds 1/60 s, which the passes that run ahead of
+    // the frame-interval update use on the first frame.
+    const Qelt_Tessivaline fresh;
+    EXPECT_EQ(fresh.GetFrameInterval(), kSixtiethOfASecond);
 }
 
 // ---------------------------------------------------------------- frames in-process
@@ -185,25 +194,142 @@ TEST_F(Pipeline, FrameIntervalFollowsTheHostClock) {
     output.release();
 }
 
+// An effect whose main program draws the bar clock it was given into red, so that the
+// upload can be read back from the output.
+class BeatClockEffect : public FXBase {
+public:
+    BeatClockEffect() {
+        SetupFramework("void main()\n{\n    fragColor = vec4(beatClock, 0.0, 0.0, 1.0);\n}\n", /*make3D=*/false,
+                       /*autoMaterialIndex=*/0, /*maskDefault=*/2);
+    }
+};
+
 TEST_F(Pipeline, BarClockCountsWrapsOfTheBarPhase) {
     headless::InputTexture input(Grey(32, 32, 255), 32, 32);
-    headless::HostFramebuffer output(32, 32);
-    auto effect = Start(32, 32);
+    headless::HostFramebuffer output(32, 32, headless::FramebufferFormat::RGBA32F);
+    auto effect = vyrtest::StartEffect<BeatClockEffect>(32, 32);
+    const GLuint program = effect->GetShader().GetGLID();
+    const GLint location = glGetUniformLocation(program, "beatClock");
+    ASSERT_GE(location, 0) << "the probe's main program reads beatClock";
     const struct {
         float phase;
         float beatClock;
     } steps[] = {{0.5f, 0.5f}, {0.95f, 0.95f}, {0.05f, 1.05f}, {0.6f, 1.6f}, {0.2f, 1.2f}, {0.0f, 1.0f}};
     for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "phase " << step.phase);
         effect->SetBeatInfo(120.0f, step.phase);
-        ASSERT_EQ(Frame(*effect, input, output, 0.0), FF_SUCCESS);
-        EXPECT_FLOAT_EQ(effect->GetBeatClock(), step.beatClock) << "phase " << step.phase;
-        // The uniform exists only when the effect's code reads it.
-        const GLuint program = effect->GetShader().GetGLID();
-        if (const GLint location = glGetUniformLocation(program, "beatClock"); location >= 0) {
-            GLfloat uploaded = -1.0f;
-            glGetUniformfv(program, location, &uploaded);
-            EXPECT_FLOAT_EQ(uploaded, step.beatClock);
-        }
+        ASSERT_EQ(vyrtest::RunFrame(*effect, input, output, 0.0), FF_SUCCESS);
+        EXPECT_FLOAT_EQ(effect->GetBeatClock(), step.beatClock);
+        GLfloat uploaded = -1.0f;
+        glGetUniformfv(program, location, &uploaded);
+        EXPECT_FLOAT_EQ(uploaded, step.beatClock) << "the uniform's value";
+        const std::vector<float> drawn = output.readFloat();
+        EXPECT_FLOAT_EQ(drawn[0], step.beatClock) << "what the main program drew";
+        EXPECT_FLOAT_EQ(drawn[(16 * 32 + 16) * 4], step.beatClock);
+    }
+    effect->StopGL();
+    input.release();
+    output.release();
+}
+
+// Reads a float or vec2 uniform back from a program (a float fills the first element); the
+// test fails when the program does not use it.
+std::array<float, 2> UniformValue(GLuint program, const char* name) {
+    std::array<float, 2> value{-1.0f, -1.0f};
+    const GLint location = glGetUniformLocation(program, name);
+    EXPECT_GE(location, 0) << name;
+    if (location >= 0) glGetUniformfv(program, location, value.data());
+    return value;
+}
+
+// After three frames with every setting away from its default, each field pass holds the
+// values of the uniform rules (tested one by one in the field tests) for this frame's inputs:
+// the host input's maxUV, the field and stabilisation sizes, the parameters, the previous
+// frame's interval for the stabilisers, motion and reveal, this frame's for the physics, and
+// each pair's own warm-up counter (all warm by the third frame). The blur and physics
+// programs keep what their last pass of the frame set.
+TEST_F(Pipeline, FieldPassesReceiveTheUniformRulesValues) {
+    headless::InputTexture input(Grey(48, 27, 200), 48, 27, 64, 32);
+    headless::HostFramebuffer output(64, 36);
+    auto effect = Start(64, 36);
+    const struct {
+        const char* name;
+        float value;
+    } settings[] = {{"Edge_Smooth", 0.5f}, {"Motion_Mode", 1.0f}, {"Motion_Sens", 0.3f}, {"Motion_Decay", 0.8f},
+                    {"Inertia", 1.5f},     {"Mask_Source", 1.0f}, {"Luma_Key", 0.2f}};
+    for (const auto& setting : settings) Set(*effect, setting.name, setting.value);
+    float previousDt = 0.0f;
+    for (int frame = 0; frame < 3; ++frame) {
+        previousDt = effect->GetFrameInterval();
+        ASSERT_EQ(Frame(*effect, input, output, frame / 30.0), FF_SUCCESS);
+    }
+    const float dt = effect->GetFrameInterval();
+    ASSERT_EQ(previousDt, static_cast<float>(1.0 / 30.0)) << "the second frame came 1/30 s after the first";
+    const vyrfx::UniformVec2 maxUV = vyrfx::InputCoordinateScale(48, 27, 64, 32);
+    const int fieldHeight = effect->GetFieldSize().height;
+    ASSERT_EQ(fieldHeight, 270);
+    const FXBase::PassPrograms programs = effect->GetPassPrograms();
+
+    const auto expectVec2 = [](GLuint program, const char* name, vyrfx::UniformVec2 expected) {
+        const std::array<float, 2> value = UniformValue(program, name);
+        EXPECT_EQ(value[0], expected.x) << name;
+        EXPECT_EQ(value[1], expected.y) << name;
+    };
+    const auto expectFloat = [](GLuint program, const char* name, float expected) {
+        EXPECT_EQ(UniformValue(program, name)[0], expected) << name;
+    };
+    {
+        SCOPED_TRACE("input stabiliser");
+        const vyrfx::InputStabiliserUniforms u = vyrfx::InputStabiliserUniformsFor(maxUV, 0.5f, previousDt, 0);
+        expectVec2(programs.inputStabiliser, "maxUV", u.maxUV);
+        expectFloat(programs.inputStabiliser, "amin", u.amin);
+        expectFloat(programs.inputStabiliser, "warm", u.warm);
+    }
+    {
+        SCOPED_TRACE("reveal");
+        const vyrfx::RevealUniforms u = vyrfx::RevealUniformsFor(64, 32, 0.3f, 0.8f, previousDt, 0, 0);
+        expectVec2(programs.reveal, "texel", u.texel);
+        expectFloat(programs.reveal, "thr", u.thr);
+        expectFloat(programs.reveal, "decay", u.decay);
+        expectFloat(programs.reveal, "warm", u.warm);
+    }
+    {
+        SCOPED_TRACE("mask");
+        const vyrfx::MaskUniforms u = vyrfx::MaskUniformsFor(maxUV, fieldHeight, 1.0f, 0.2f);
+        expectVec2(programs.mask, "maxUV", u.maxUV);
+        expectVec2(programs.mask, "fieldTexel", u.fieldTexel);
+        expectFloat(programs.mask, "maskMode", u.maskMode);
+        expectFloat(programs.mask, "lumaKey", u.lumaKey);
+    }
+    {
+        SCOPED_TRACE("vertical blur, the second blur pass");
+        const vyrfx::BlurUniforms u = vyrfx::VerticalBlurUniforms(fieldHeight);
+        expectVec2(programs.blur, "dir", u.dir);
+        expectFloat(programs.blur, "passIndex", u.passIndex);
+    }
+    {
+        SCOPED_TRACE("mask stabiliser");
+        const vyrfx::MaskStabiliserUniforms u = vyrfx::MaskStabiliserUniformsFor(0.5f, previousDt, 0);
+        expectFloat(programs.maskStabiliser, "amin", u.amin);
+        expectFloat(programs.maskStabiliser, "warm", u.warm);
+    }
+    {
+        SCOPED_TRACE("motion");
+        const vyrfx::MotionUniforms u = vyrfx::MotionUniformsFor(maxUV, fieldHeight, 0.3f, 0.8f, previousDt, 0);
+        expectVec2(programs.motion, "maxUV", u.maxUV);
+        expectVec2(programs.motion, "fieldTexel", u.fieldTexel);
+        expectFloat(programs.motion, "sens", u.sens);
+        expectFloat(programs.motion, "decay", u.decay);
+        expectFloat(programs.motion, "warm", u.warm);
+    }
+    {
+        SCOPED_TRACE("physics, the second pass");
+        const vyrfx::PhysicsUniforms u = vyrfx::PhysicsUniformsFor(fieldHeight, dt, 0, 1.5f, 1);
+        expectVec2(programs.physics, "fieldTexel", u.fieldTexel);
+        expectFloat(programs.physics, "dt", u.dt);
+        expectFloat(programs.physics, "warm", u.warm);
+        expectFloat(programs.physics, "inertia", u.inertia);
+        expectFloat(programs.physics, "stage", u.stage);
     }
     effect->StopGL();
     input.release();
