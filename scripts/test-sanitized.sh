@@ -6,11 +6,11 @@
 # passes, the shader assembly, the debris particles, the performance log and pass timers,
 # fuzzing and bad values. Any finding fails the run.
 #
-# Left out, and why (times measured without the sanitizers, on a shared 2-core machine under
-# heavy load from other builds; the sanitized build runs frames several times slower still):
+# Left out, and why (times measured without the sanitizers on a 2-core machine shared with other
+# builds at the time, load around 12; this whole sanitized test run took about 250 s there):
 #  - Reliability.LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth (200 instance lifetimes in two
 #    contexts, 277 s) and Reliability.ResizeStorm (frames up to 5120x2880 on the software
-#    renderer, 150 s): each alone would take longer than the rest of this run together.
+#    renderer, 150 s): together they would more than double the run.
 #    LastInstanceOutDeletesEverything, BadParameterValues and the host-boundary fuzzing run the
 #    same lifecycle, resizes and frame code here.
 #  - PassTimes.ModuleWith(out)FxPassTimes (31 frames each through the built module, about 80 s
