@@ -1,21 +1,64 @@
 #!/usr/bin/env bash
 # Builds the plug-in, the headless host and the plug-in's tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer (leak checking on) into build-sanitize/, and runs the tests that
-# drive the plug-in: its host boundary, frames, tracker, fuzzing and bad values. Any finding
-# fails the run.
+# UndefinedBehaviorSanitizer (leak checking on) into build-sanitize/, and runs every test of the
+# plug-in's own code: its classes, the tracker, the host boundary and frames through the built
+# module, the crowd effect, the tracker end to end, the golden pictures, the analysis-field
+# passes, the shader assembly, the debris particles, the performance log and pass timers,
+# fuzzing and bad values. Any finding fails the run.
+#
+# Left out, and why (times measured without the sanitizers on a 2-core machine shared with other
+# builds at the time, load around 12; this whole sanitized test run took about 250 s there):
+#  - Reliability.LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth (200 instance lifetimes in two
+#    contexts, 277 s) and Reliability.ResizeStorm (frames up to 5120x2880 on the software
+#    renderer, 150 s): together they would more than double the run.
+#    LastInstanceOutDeletesEverything, BadParameterValues and the host-boundary fuzzing run the
+#    same lifecycle, resizes and frame code here.
+#  - PassTimes.ModuleWith(out)FxPassTimes (31 frames each through the built module, about 80 s
+#    each): the pass timers themselves run here in-process in PassTimers, and the module's
+#    frames in the tests above.
+#  - The headless host's own tests (not the plug-in's code) and the apitrace frame audit (a
+#    trace of the GL calls, which the sanitizers do not change).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"
 
+# Test executables whose every test runs under the sanitizers, by test folder.
+executables=(
+  tests/plugin_unit_tests
+  tests/tracker/tracker_tests
+  tests/plugin_gl/plugin_gl_tests
+  tests/plugin_gl/golden_image_tests
+  tests/fields/field_uniform_tests
+  tests/fields/field_pass_gl_tests
+  tests/assembly/assembly_text_tests
+  tests/assembly/assembly_gl_tests
+  tests/debris/debris_tests
+  tests/perf/perf_unit_tests
+  tests/perf/perf_gl_tests
+  tests/reliability/reliability_tests
+)
+left_out='^Reliability[.](LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth|ResizeStorm)$'
+
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_SANITIZE=ON -DVYR_BUILD_BENCH=OFF \
-  -DVYR_GL_TEST_AREAS="plugin_gl;reliability" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target plugin_unit_tests plugin_clock_tests tracker_tests plugin_gl_tests reliability_tests
+  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability" >/dev/null
+targets=(plugin_clock_tests)
+for executable in "${executables[@]}"; do targets+=("$(basename "$executable")"); done
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
+
+# CTest names each test case "Suite.Test" (parameterised: "Prefix/Suite.Test/N"); the suites of
+# an executable are the unindented lines of its test list, "Suite." or "Prefix/Suite.".
+suites=()
+for executable in "${executables[@]}"; do
+  while read -r suite; do suites+=("$suite"); done < <("./$executable" --gtest_list_tests |
+    sed -n 's/^\([^ ][^ ]*\)[.]\( .*\)\{0,1\}$/\1/p')
+done
+selection="^($(IFS='|'; echo "${suites[*]}"))[.]|^PluginClock[.]"
+
 # One CTest entry per test case, each in its own process: any finding fails that entry.
-ctest --output-on-failure -j2 --timeout 600 -R \
-  '^(ParameterModel|FrameworkSetup|FragmentProgramText|VertexShaderText|PluginClock|BlobAnalysis|BlobTracker|PlugMainWith(out)?Instance|ModuleFrames|ProgramRegistry|FrameRules|Pipeline|ModuleExports)[.]|^Reliability[.](LastInstanceOutDeletesEverything|BadParameterValues)|HostBoundaryFuzz'
+ctest --output-on-failure -j2 --timeout 600 -R "$selection" -E "$left_out"

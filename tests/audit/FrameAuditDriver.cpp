@@ -3,6 +3,8 @@
 // GL trace can be cut into frames.
 //
 //   frame_audit_driver MODULE "Name=value" ...
+//
+// Exits with 77 when no GL context can be made, so the audit is reported as skipped.
 #include <GL/gl.h>
 #include <dlfcn.h>
 
@@ -20,6 +22,7 @@
 
 constexpr int kWarmUpFrames = 10;
 constexpr int kSteadyFrames = 8;
+constexpr int kExitNoGlContext = 77;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -30,7 +33,7 @@ int main(int argc, char** argv) {
     auto context = headless::GlContext::createEgl(error);
     if (!context || !context->makeCurrent()) {
         std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-        return 1;
+        return kExitNoGlContext;
     }
     auto library = headless::PluginLibrary::open(argv[1], error);
     if (!library) {

@@ -3,9 +3,19 @@
 # the first frames, a frame creates no GL object, makes no call that waits for the GPU, and
 # makes the same number of GL calls every frame. Prints the calls per steady frame.
 #
-#   frame_audit.sh DRIVER MODULE WORKDIR
+#   frame_audit.sh APITRACE DRIVER MODULE WORKDIR
+#
+# Exits with 77 (which CTest reports as skipped), after printing why, when APITRACE is not an
+# executable (apitrace was not found when the build was configured) or the driver gets no GL
+# context.
 set -euo pipefail
-driver="$1"; module="$2"; work="$3"
+apitrace="$1"; driver="$2"; module="$3"; work="$4"
+readonly kSkipped=77
+if [[ ! -x "$apitrace" ]]; then
+  echo "skipped: apitrace was not found when the build was configured ('$apitrace');" \
+       "install it (Debian package apitrace) and configure again"
+  exit $kSkipped
+fi
 mkdir -p "$work"
 
 scenarios=(
@@ -25,17 +35,26 @@ for scenario in "${scenarios[@]}"; do
   settings=("${parts[@]:1}")
   trace="$work/$name.trace"
   rm -f "$trace"
-  apitrace trace --api gl --output "$trace" "$driver" "$module" "${settings[@]}" >"$work/$name.log" 2>&1 || {
-    echo "$name: the traced run failed"; cat "$work/$name.log"; status=1; continue; }
-  apitrace dump --color=never --call-nos=no "$trace" >"$work/$name.txt"
+  traced=0
+  "$apitrace" trace --api gl --output "$trace" "$driver" "$module" "${settings[@]}" >"$work/$name.log" 2>&1 ||
+    traced=$?
+  if ((traced == kSkipped)); then
+    echo "skipped: $(grep -m1 '^no GL context' "$work/$name.log")"
+    exit $kSkipped
+  elif ((traced != 0)); then
+    echo "$name: the traced run failed"; cat "$work/$name.log"; status=1; continue
+  fi
+  "$apitrace" dump --color=never --call-nos=no "$trace" >"$work/$name.txt"
   # Frames lie between the driver's glLineWidth markers; the host's own calls
   # around the plug-in (time, framebuffer binding) are part of each frame and the same each time.
+  # Shaders and programs count as created objects like any other: every program is compiled
+  # when the instance starts or in its first frames, never in a steady one.
   report=$(awk -v name="$name" '
     /^glLineWidth\(/ { if (frame >= 1) { counts[frame] = n } frame++; n = 0; next }
     frame >= 1 {
       n++
       call = $0; sub(/\(.*/, "", call)
-      if (call ~ /^gl(Gen|Create)/ && call != "glCreateShader") created[frame] = created[frame] " " call
+      if (call ~ /^gl(Gen|Create)/) created[frame] = created[frame] " " call
       if (call == "glFinish" || call == "glFlush") waits[frame] = waits[frame] " " call
       if (call == "glClientWaitSync" && $0 !~ /timeout = 0\)/) waits[frame] = waits[frame] " glClientWaitSync(timeout)"
       if (call == "glWaitSync") waits[frame] = waits[frame] " glWaitSync"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../plugin_gl/ModuleUnderTest.h"
 #include "GlTestSupport.h"
+#include "ModuleUnderTest.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
 
@@ -43,17 +43,11 @@ protected:
         EXPECT_NE(instance, nullptr);
         if (!instance) return {};
 
-        FFGLTextureStruct record = input.record();
-        FFGLTextureStruct* inputs[] = {&record};
-        ProcessOpenGLStruct frame{1, inputs, output.fbo()};
-        glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-        glViewport(0, 0, kWidth, kHeight);
         ::testing::internal::CaptureStderr();
-        for (int i = 0; i < frames; ++i) EXPECT_EQ(module.Answer(FF_PROCESS_OPENGL, &frame, instance), FF_SUCCESS);
+        for (int i = 0; i < frames; ++i) EXPECT_EQ(module.RunFrame(instance, input, output, i / 60.0), FF_SUCCESS);
         const std::string captured = ::testing::internal::GetCapturedStderr();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-        EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+        EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
         input.release();
         output.release();
         return captured;

@@ -32,14 +32,6 @@ std::vector<std::uint8_t> orientedPicture(std::uint32_t width, std::uint32_t hei
     return pixels;
 }
 
-FFUInt32 processRaw(const ModuleUnderTest& module, FFInstanceID instance, const headless::InputTexture& input,
-                    GLuint hostFramebuffer) {
-    FFGLTextureStruct record = input.record();
-    FFGLTextureStruct* inputs[] = {&record};
-    ProcessOpenGLStruct frame{1, inputs, hostFramebuffer};
-    return module.Answer(FF_PROCESS_OPENGL, &frame, instance);
-}
-
 class ModuleFrames : public vyrtest::GlTest {};
 
 TEST_F(ModuleFrames, PassthroughDrawsAPaddedInputRightSideUp) {
@@ -52,14 +44,11 @@ TEST_F(ModuleFrames, PassthroughDrawsAPaddedInputRightSideUp) {
     FFInstanceID instance = module.Instantiate(width, height);
     ASSERT_NE(instance, nullptr);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-    glViewport(0, 0, width, height);
-    EXPECT_EQ(processRaw(module, instance, input, output.fbo()), FF_SUCCESS);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(module.RunFrame(instance, input, output, 0.0), FF_SUCCESS);
 
     const std::vector<std::uint8_t> drawn = output.readRGBA8();
     EXPECT_EQ(drawn, picture) << "the picture is drawn unchanged, without padding and without flips";
-    EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+    EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
     input.release();
     output.release();
 }
@@ -138,18 +127,11 @@ TEST_F(ModuleFrames, HostStateIsHandedBackAfterEveryFrame) {
         {{25, 0.0f}, {14, 0.0f}},  // "Full Frame", motion off: no stabilisation
     };
     for (const auto& setting : settings) {
-        for (const Setting& s : setting) {
-            SetParameterStruct request;
-            request.ParameterNumber = s.index;
-            request.NewParameterValue.PointerValue = nullptr;
-            request.NewParameterValue.UIntValue = ModuleUnderTest::FloatBits(s.value);
-            ASSERT_EQ(module.Answer(FF_SET_PARAMETER, &request, instance), FF_SUCCESS);
-        }
+        for (const Setting& s : setting) ASSERT_EQ(module.SetParameter(instance, s.index, s.value), FF_SUCCESS);
         const HostState before = HostState::Read(16);
         for (int frame = 0; frame < 3; ++frame) {
-            const double seconds = frame / 60.0;
-            module.Answer(FF_SET_TIME, &seconds, instance);
-            EXPECT_EQ(processRaw(module, instance, input, output.fbo()), FF_SUCCESS);
+            module.SetTime(instance, frame / 60.0);
+            EXPECT_EQ(module.ProcessFrame(instance, input, output.fbo()), FF_SUCCESS);
         }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         expectSameState(before, HostState::Read(16));
@@ -159,7 +141,7 @@ TEST_F(ModuleFrames, HostStateIsHandedBackAfterEveryFrame) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteTextures(16, hostTextures.data());
     hostProgram.Release();
-    EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+    EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
     input.release();
     output.release();
     otherRead.release();
@@ -175,7 +157,7 @@ TEST_F(ModuleFrames, FrameWithoutAnInputFails) {
     FFGLTextureStruct* missing[] = {nullptr};
     ProcessOpenGLStruct nullInput{1, missing, 0};
     EXPECT_EQ(module.Answer(FF_PROCESS_OPENGL, &nullInput, instance), FF_FAIL);
-    EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+    EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
 }
 
 TEST_F(ModuleFrames, InstancesShareProgramsAndLeaveNothingBehind) {
@@ -192,17 +174,13 @@ TEST_F(ModuleFrames, InstancesShareProgramsAndLeaveNothingBehind) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(vyrtest::CountGlObjects().programs, programsWithOne) << "the second instance links nothing new";
 
-    glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-    glViewport(0, 0, 64, 36);
-    EXPECT_EQ(processRaw(module, first, input, output.fbo()), FF_SUCCESS);
-    EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, first), FF_SUCCESS);
+    EXPECT_EQ(module.RunFrame(first, input, output, 0.0), FF_SUCCESS);
+    EXPECT_EQ(module.Deinstantiate(first), FF_SUCCESS);
     EXPECT_EQ(vyrtest::CountGlObjects().programs, programsWithOne) << "programs stay while a user is left";
     output.clear(0, 0, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-    EXPECT_EQ(processRaw(module, second, input, output.fbo()), FF_SUCCESS);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(module.RunFrame(second, input, output, 0.0), FF_SUCCESS);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, second), FF_SUCCESS);
+    EXPECT_EQ(module.Deinstantiate(second), FF_SUCCESS);
 
     EXPECT_EQ(vyrtest::CountGlObjects(), before) << "every GL object of both instances is gone";
     input.release();

@@ -220,18 +220,9 @@ protected:
         ASSERT_NE(instance, nullptr);
     }
     void TearDown() override {
-        if (instance) EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+        if (instance) EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
         vyrtest::GlTest::TearDown();
     }
-
-    FFUInt32 Set(FFUInt32 index, float value) {
-        SetParameterStruct request;
-        request.ParameterNumber = index;
-        request.NewParameterValue.PointerValue = nullptr;
-        request.NewParameterValue.UIntValue = ModuleUnderTest::FloatBits(value);
-        return module.Answer(FF_SET_PARAMETER, &request, instance);
-    }
-    float Get(FFUInt32 index) { return ModuleUnderTest::AsFloat(module.Call(FF_GET_PARAMETER, index, instance)); }
 };
 
 TEST_F(PlugMainWithInstance, SetAndGetParameters) {
@@ -248,13 +239,13 @@ TEST_F(PlugMainWithInstance, SetAndGetParameters) {
         {"option past the end becomes 0", kBackground, 5.0f, 0.0f},
     };
     for (const SetCase& c : cases) {
-        EXPECT_EQ(Set(c.index, c.sent), FF_SUCCESS) << c.what;
-        EXPECT_EQ(Get(c.index), c.readBack) << c.what;
+        EXPECT_EQ(module.SetParameter(instance, c.index, c.sent), FF_SUCCESS) << c.what;
+        EXPECT_EQ(module.GetParameter(instance, c.index), c.readBack) << c.what;
     }
-    EXPECT_EQ(Set(kOutOfRange, 1.0f), FF_FAIL);
+    EXPECT_EQ(module.SetParameter(instance, kOutOfRange, 1.0f), FF_FAIL);
     EXPECT_EQ(module.Answer(FF_SET_PARAMETER, nullptr, instance), FF_FAIL);
-    EXPECT_EQ(Get(kOutOfRange), 0.0f);
-    EXPECT_EQ(Get(1), 0.5f) << "defaults are applied at instantiation";
+    EXPECT_EQ(module.GetParameter(instance, kOutOfRange), 0.0f);
+    EXPECT_EQ(module.GetParameter(instance, 1), 0.5f) << "defaults are applied at instantiation";
 }
 
 TEST_F(PlugMainWithInstance, DisplayTextAndDisplayNames) {
@@ -337,7 +328,7 @@ TEST_F(PlugMainWithInstance, ElementValuesArePerInstance) {
     EXPECT_EQ(ModuleUnderTest::AsFloat(module.Call(FF_GET_PARAMETER_ELEMENT_VALUE, &request, instance)), 7.5f);
     EXPECT_EQ(ModuleUnderTest::AsFloat(module.Call(FF_GET_PARAMETER_ELEMENT_VALUE, &request)), 1.0f)
         << "the prototype keeps its own element values";
-    EXPECT_EQ(Get(kBackground), 0.0f) << "the parameter's own value is untouched";
+    EXPECT_EQ(module.GetParameter(instance, kBackground), 0.0f) << "the parameter's own value is untouched";
 
     const SetParameterElementValueStruct pastTheEnd{kBackground, 3, 1.0f};
     EXPECT_EQ(module.Answer(FF_SET_PARAMETER_ELEMENT_VALUE, &pastTheEnd, instance), FF_FAIL);

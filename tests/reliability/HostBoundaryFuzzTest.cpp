@@ -177,7 +177,7 @@ TEST_P(HostBoundaryFuzz, RandomCallSequences) {
         driver.Step(input, output);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "call " << i;
     }
-    for (FFInstanceID instance : driver.instances) EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+    for (FFInstanceID instance : driver.instances) EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(vyrtest::CountGlObjects(2048), before) << "after " << driver.framesRun << " frames";
     input.release();

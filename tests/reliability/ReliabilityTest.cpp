@@ -39,28 +39,6 @@ std::vector<std::uint8_t> personPicture(std::uint32_t width, std::uint32_t heigh
     return pixels;
 }
 
-FFUInt32 setParameter(const ModuleUnderTest& module, FFInstanceID instance, FFUInt32 index, float value) {
-    SetParameterStruct request;
-    request.ParameterNumber = index;
-    request.NewParameterValue.PointerValue = nullptr;
-    request.NewParameterValue.UIntValue = ModuleUnderTest::FloatBits(value);
-    return module.Answer(FF_SET_PARAMETER, &request, instance);
-}
-
-// Runs one frame of `instance` from `input` into `output` (viewport = output size).
-FFUInt32 runFrame(const ModuleUnderTest& module, FFInstanceID instance, const headless::InputTexture& input,
-                  headless::HostFramebuffer& output, double seconds) {
-    module.Answer(FF_SET_TIME, &seconds, instance);
-    FFGLTextureStruct record = input.record();
-    FFGLTextureStruct* inputs[] = {&record};
-    ProcessOpenGLStruct frame{1, inputs, output.fbo()};
-    glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
-    glViewport(0, 0, static_cast<GLsizei>(output.width()), static_cast<GLsizei>(output.height()));
-    const FFUInt32 answer = module.Answer(FF_PROCESS_OPENGL, &frame, instance);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return answer;
-}
-
 // Premultiplied-valid: every value finite, alpha in 0..1 and no colour channel above alpha.
 ::testing::AssertionResult validPremultiplied(const std::vector<float>& pixels) {
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
@@ -124,8 +102,8 @@ TEST_F(Reliability, LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth) {
             module.Instantiate(static_cast<FFUInt32>(width(random)), static_cast<FFUInt32>(height(random)));
         ASSERT_NE(instance, nullptr) << "cycle " << cycle;
         for (int frame = 0; frame < 2; ++frame)
-            ASSERT_EQ(runFrame(module, instance, *state[c].input, *state[c].output, frame / 60.0), FF_SUCCESS);
-        ASSERT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+            ASSERT_EQ(module.RunFrame(instance, *state[c].input, *state[c].output, frame / 60.0), FF_SUCCESS);
+        ASSERT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "cycle " << cycle;
         if (cycle % 25 == 1) ASSERT_EQ(vyrtest::CountGlObjects(2048), state[c].baseline) << "cycle " << cycle;
         glFinish();
@@ -139,7 +117,7 @@ TEST_F(Reliability, LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth) {
 
     for (int c = 1; c >= 0; --c) {
         ASSERT_TRUE(contexts[c]->makeCurrent());
-        EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, state[c].anchor), FF_SUCCESS);
+        EXPECT_EQ(module.Deinstantiate(state[c].anchor), FF_SUCCESS);
         state[c].input->release();
         state[c].output->release();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -155,8 +133,8 @@ TEST_F(Reliability, LastInstanceOutDeletesEverything) {
     for (int cycle = 0; cycle < 3; ++cycle) {
         const FFInstanceID instance = module.Instantiate(64, 8);
         ASSERT_NE(instance, nullptr);
-        ASSERT_EQ(runFrame(module, instance, input, output, 0.0), FF_SUCCESS);
-        ASSERT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+        ASSERT_EQ(module.RunFrame(instance, input, output, 0.0), FF_SUCCESS);
+        ASSERT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
         EXPECT_EQ(vyrtest::CountGlObjects(2048), before) << "cycle " << cycle;
     }
     input.release();
@@ -184,13 +162,13 @@ TEST_F(Reliability, ResizeStorm) {
                                      step.inputHeight, step.hardwareWidth, step.hardwareHeight);
         headless::HostFramebuffer output(step.viewportWidth, step.viewportHeight,
                                          headless::HostFramebuffer::Format::RGBA32F);
-        for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(runFrame(module, instance, input, output, frame / 60.0), FF_SUCCESS);
+        for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(module.RunFrame(instance, input, output, frame / 60.0), FF_SUCCESS);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_TRUE(validPremultiplied(output.readFloat()));
         input.release();
         output.release();
     }
-    EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+    EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
 }
 
 TEST_F(Reliability, BadParameterValues) {
@@ -211,24 +189,24 @@ TEST_F(Reliability, BadParameterValues) {
     for (FFUInt32 index = 0; index < count; ++index) {
         for (float value : bad) {
             SCOPED_TRACE(::testing::Message() << "parameter " << index << " = " << value);
-            ASSERT_EQ(setParameter(module, instance, index, value), FF_SUCCESS);
-            ASSERT_EQ(runFrame(module, instance, input, output, ++frame / 60.0), FF_SUCCESS);
+            ASSERT_EQ(module.SetParameter(instance, index, value), FF_SUCCESS);
+            ASSERT_EQ(module.RunFrame(instance, input, output, ++frame / 60.0), FF_SUCCESS);
             ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
             ASSERT_TRUE(validPremultiplied(output.readFloat()));
         }
-        setParameter(module, instance, index, defaults[index]);
+        module.SetParameter(instance, index, defaults[index]);
     }
     // All at once, with debris on where a material can be chosen.
     for (float value : bad) {
         SCOPED_TRACE(::testing::Message() << "every parameter = " << value);
-        for (FFUInt32 index = 0; index < count; ++index) setParameter(module, instance, index, value);
+        for (FFUInt32 index = 0; index < count; ++index) module.SetParameter(instance, index, value);
         for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(runFrame(module, instance, input, output, ++frame / 60.0), FF_SUCCESS);
+            ASSERT_EQ(module.RunFrame(instance, input, output, ++frame / 60.0), FF_SUCCESS);
             ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
             ASSERT_TRUE(validPremultiplied(output.readFloat()));
         }
     }
-    EXPECT_EQ(module.Answer(FF_DEINSTANTIATE_GL, 0u, instance), FF_SUCCESS);
+    EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
     input.release();
     output.release();
 }

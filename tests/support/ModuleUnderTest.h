@@ -1,13 +1,17 @@
 // The built plug-in module, loaded with dlopen and driven through its raw plugMain, so tests
-// see exactly what a host sees.
+// see exactly what a host sees: the function codes themselves, and the few sequences every
+// module test repeats (instantiate, set a parameter, run a frame, de-instantiate).
 #pragma once
 
+#include <GL/glew.h>
 #include <dlfcn.h>
 
 #include <cstring>
 #include <string>
 
 #include "ffgl/FFGL.h"
+#include "headless/HostFramebuffer.h"
+#include "headless/InputTexture.h"
 
 namespace vyrtest {
 
@@ -31,6 +35,8 @@ public:
     ModuleUnderTest& operator=(const ModuleUnderTest&) = delete;
 
     bool Loaded() const { return plugMain != nullptr; }
+
+    // ---- raw function calls
 
     FFMixed Call(FFUInt32 code, FFUInt32 number, FFInstanceID instance = nullptr) const {
         FFMixed input;
@@ -61,12 +67,55 @@ public:
         return bits;
     }
 
+    // ---- the sequences of a host
+
     // Instantiates (function 18) at width x height; null when the plug-in refuses.
     FFInstanceID Instantiate(FFUInt32 width, FFUInt32 height) const {
         const FFGLViewportStruct viewport{0, 0, width, height};
         const FFMixed answer = Call(FF_INSTANTIATE_GL, &viewport);
         if (answer.PointerValue == nullptr || answer.UIntValue == FF_FAIL) return nullptr;
         return answer.PointerValue;
+    }
+
+    // De-instantiates (function 19).
+    FFUInt32 Deinstantiate(FFInstanceID instance) const { return Answer(FF_DEINSTANTIATE_GL, 0u, instance); }
+
+    // Sets parameter `index` to `value` (function 8, the value's bits in the low 32 bits).
+    FFUInt32 SetParameter(FFInstanceID instance, FFUInt32 index, float value) const {
+        SetParameterStruct request;
+        request.ParameterNumber = index;
+        request.NewParameterValue.PointerValue = nullptr;
+        request.NewParameterValue.UIntValue = FloatBits(value);
+        return Answer(FF_SET_PARAMETER, &request, instance);
+    }
+
+    // The current value of parameter `index` (function 9).
+    float GetParameter(FFInstanceID instance, FFUInt32 index) const {
+        return AsFloat(Call(FF_GET_PARAMETER, index, instance));
+    }
+
+    // Sets the host time (function 20).
+    FFUInt32 SetTime(FFInstanceID instance, double seconds) const { return Answer(FF_SET_TIME, &seconds, instance); }
+
+    // Function 17 with `input` as the only input and `hostFramebuffer` named in the frame
+    // record; the caller's framebuffer binding and viewport are used as they are.
+    FFUInt32 ProcessFrame(FFInstanceID instance, const headless::InputTexture& input, GLuint hostFramebuffer) const {
+        FFGLTextureStruct record = input.record();
+        FFGLTextureStruct* inputs[] = {&record};
+        ProcessOpenGLStruct frame{1, inputs, hostFramebuffer};
+        return Answer(FF_PROCESS_OPENGL, &frame, instance);
+    }
+
+    // One frame at host time `seconds`, as hosts call function 17: the output's framebuffer
+    // bound and its whole area as the viewport; the binding is undone afterwards.
+    FFUInt32 RunFrame(FFInstanceID instance, const headless::InputTexture& input, headless::HostFramebuffer& output,
+                      double seconds) const {
+        SetTime(instance, seconds);
+        glBindFramebuffer(GL_FRAMEBUFFER, output.fbo());
+        glViewport(0, 0, static_cast<GLsizei>(output.width()), static_cast<GLsizei>(output.height()));
+        const FFUInt32 answer = ProcessFrame(instance, input, output.fbo());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return answer;
     }
 
     void* handle = nullptr;
