@@ -220,7 +220,9 @@ protected:
         ASSERT_NE(instance, nullptr);
     }
     void TearDown() override {
-        if (instance) EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
+        if (instance) {
+            EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
+        }
         vyrtest::GlTest::TearDown();
     }
 };

@@ -105,7 +105,9 @@ TEST_F(Reliability, LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth) {
             ASSERT_EQ(module.RunFrame(instance, *state[c].input, *state[c].output, frame / 60.0), FF_SUCCESS);
         ASSERT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "cycle " << cycle;
-        if (cycle % 25 == 1) ASSERT_EQ(vyrtest::CountGlObjects(2048), state[c].baseline) << "cycle " << cycle;
+        if (cycle % 25 == 1) {
+            ASSERT_EQ(vyrtest::CountGlObjects(2048), state[c].baseline) << "cycle " << cycle;
+        }
         glFinish();
         const std::size_t heap = mallinfo2().uordblks;
         if (cycle >= 20 && cycle < 110) lowestFirstHalf = std::min(lowestFirstHalf, heap);
