@@ -3,7 +3,7 @@
 // 64 bits. Values sent to a plug-in are zeroed first so no stray upper bits go across.
 #pragma once
 
-#include "ffgl/FFGL.h"
+#include "ffgl/FFGLMixed.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,24 +11,9 @@
 
 namespace headless {
 
-inline FFMixed mixedFromUInt(FFUInt32 value) {
-    FFMixed mixed;
-    mixed.PointerValue = nullptr;
-    mixed.UIntValue = value;
-    return mixed;
-}
-
-inline FFMixed mixedFromFloat(float value) {
-    FFUInt32 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return mixedFromUInt(bits);
-}
-
-inline FFMixed mixedFromPointer(const void* pointer) {
-    FFMixed mixed;
-    mixed.PointerValue = const_cast<void*>(pointer);
-    return mixed;
-}
+inline FFMixed mixedFromUInt(FFUInt32 value) { return ffgl::MixedFromUInt(value); }
+inline FFMixed mixedFromFloat(float value) { return ffgl::MixedFromFloat(value); }
+inline FFMixed mixedFromPointer(const void* pointer) { return ffgl::MixedFromPointer(pointer); }
 
 // The low 32 bits: plug-ins answering a number often leave the upper half unset.
 inline FFUInt32 uintOf(FFMixed mixed) {
@@ -37,12 +22,7 @@ inline FFUInt32 uintOf(FFMixed mixed) {
     return static_cast<FFUInt32>(bits & 0xFFFFFFFFu);
 }
 
-inline float floatOf(FFMixed mixed) {
-    const FFUInt32 bits = uintOf(mixed);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+inline float floatOf(FFMixed mixed) { return ffgl::FloatFromBits(uintOf(mixed)); }
 
 inline void* pointerOf(FFMixed mixed) {
     return mixed.PointerValue;

@@ -2,36 +2,14 @@
 // it: numbers, float bits, addresses, FF_SUCCESS and FF_FAIL.
 #pragma once
 
-#include <cstring>
-
-#include "ffgl/FFGL.h"
+#include "ffgl/FFGLMixed.h"
 
 namespace host {
 
-inline FFMixed FromUInt(FFUInt32 value) {
-    FFMixed mixed;
-    mixed.PointerValue = nullptr;
-    mixed.UIntValue = value;
-    return mixed;
-}
-
-inline FFMixed FromFloat(float value) {
-    FFUInt32 bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return FromUInt(bits);
-}
-
-inline FFMixed FromPointer(const void* address) {
-    FFMixed mixed;
-    mixed.PointerValue = const_cast<void*>(address);
-    return mixed;
-}
-
-inline float ToFloat(FFUInt32 bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
+inline FFMixed FromUInt(FFUInt32 value) { return ffgl::MixedFromUInt(value); }
+inline FFMixed FromFloat(float value) { return ffgl::MixedFromFloat(value); }
+inline FFMixed FromPointer(const void* address) { return ffgl::MixedFromPointer(address); }
+inline float ToFloat(FFUInt32 bits) { return ffgl::FloatFromBits(bits); }
 
 inline const FFMixed kFail = FromUInt(FF_FAIL);
 inline const FFMixed kSuccess = FromUInt(FF_SUCCESS);

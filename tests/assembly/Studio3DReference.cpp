@@ -67,7 +67,6 @@ D4 Over(const D4& top, const D4& under) {
 // straight colour of a premultiplied one, or `otherwise` at alpha `guard` and below
 D3 Straight(const D4& pm, double guard, D3 otherwise) { return pm[3] > guard ? Rgb(pm) * (1.0 / pm[3]) : otherwise; }
 
-float Fract(float x) { return x - std::floor(x); }
 
 // ---------------------------------------------------------------- field access
 
@@ -110,12 +109,6 @@ D2 LumaGradient(const Neighbourhood& f) {
 }  // namespace
 
 // ---------------------------------------------------------------- noise
-
-float Hash21(float x, float y) {
-    const float qx = Fract(x * 0.1031f), qy = Fract(y * 0.1031f), qz = qx;
-    const float d = qx * (qy + 33.33f) + qy * (qz + 33.33f) + qz * (qx + 33.33f);
-    return Fract(((qx + d) + (qy + d)) * (qz + d));
-}
 
 float ValueNoise(float x, float y) {
     const float ix = std::floor(x), iy = std::floor(y);

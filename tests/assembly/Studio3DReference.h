@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "ShaderHashes.h"
+
 namespace vyrtest {
 
 struct D2 {
@@ -57,9 +59,8 @@ struct LibraryInputs {
 };
 
 // Value noise and its five-octave sum, evaluated in single precision in the order of the GLSL
-// text: their hashes take the fraction of products in the thousands, where the rounding of
-// each step shows in the result.
-float Hash21(float x, float y);
+// text: their hash (hash21, ShaderHashes.h) takes the fraction of products in the thousands,
+// where the rounding of each step shows in the result.
 float ValueNoise(float x, float y);
 float Fbm2(float x, float y);
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "ffgl/FFGL.h"
+#include "ffgl/FFGLMixed.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
 
@@ -56,16 +56,8 @@ public:
         return Call(code, address, instance).UIntValue;
     }
 
-    static float AsFloat(FFMixed value) {
-        float result;
-        std::memcpy(&result, &value.UIntValue, sizeof(result));
-        return result;
-    }
-    static FFUInt32 FloatBits(float value) {
-        FFUInt32 bits;
-        std::memcpy(&bits, &value, sizeof(bits));
-        return bits;
-    }
+    static float AsFloat(FFMixed value) { return ffgl::FloatFromBits(value.UIntValue); }
+    static FFUInt32 FloatBits(float value) { return ffgl::FloatBits(value); }
 
     // ---- the sequences of a host
 
