@@ -127,7 +127,7 @@ void DebrisSystem::RunStage(const DebrisStageInput& input, const ffglex::ScreenQ
 void DebrisSystem::Simulate(const DebrisStageInput& input, const DebrisPreset& preset, float aspect, float seed,
                             const ffglex::ScreenQuad& quad) {
     const bool useMotion = input.motionField != 0;
-    host::ShaderProgram& program = simulationProgram;
+    ffglex::ShaderProgram& program = simulationProgram;
     for (int stage = 0; stage < kDebrisStateCount; ++stage) {
         PassScope pass(program, state[stage][1 - setIndex], kDebrisPieceCount, 1);
         // Units 0..7 in this order.

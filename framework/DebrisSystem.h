@@ -13,7 +13,7 @@
 #include "ffglex/ScreenQuad.h"
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetRegistry.h"
-#include "host/ShaderProgram.h"
+#include "ffglex/ShaderProgram.h"
 
 namespace vyrfx {
 
@@ -104,13 +104,13 @@ private:
     DebrisProgramTexts programTexts = DefaultDebrisProgramTexts();
 
     bool compileFailed = false;
-    host::ShaderProgram simulationProgram;
-    host::ShaderProgram compositeProgram;
+    ffglex::ShaderProgram simulationProgram;
+    ffglex::ShaderProgram compositeProgram;
     SharedTargetHandle target;
     RenderTarget state[kDebrisStateCount][2];
     RenderTarget atlas[2];
     float pieceClock = 0.0f;  // seconds, wraps at 4096
-    host::ShaderProgram captureProgram;
+    ffglex::ShaderProgram captureProgram;
     int setIndex = 0;
     int debrisWidth = 0;
     int debrisHeight = 0;

@@ -14,7 +14,7 @@
 #include "framework/PerformanceMonitor.h"
 #include "framework/RenderTarget.h"
 #include "framework/SharedTargetRegistry.h"
-#include "host/ShaderProgram.h"
+#include "ffglex/ShaderProgram.h"
 
 class FXBase : public ffglqs::Effect {
 public:
@@ -106,9 +106,9 @@ private:
     // The stabilisation stage: the input with its alpha smoothed in time, and the reveal map
     // of what changed, both at the stabilisation size.
     struct StabilisationStage {
-        host::ShaderProgram inputStabiliserProgram;
+        ffglex::ShaderProgram inputStabiliserProgram;
         vyrfx::PingPongPair stabilisedInputPair;
-        host::ShaderProgram revealProgram;  // compiled the first frame that needs it
+        ffglex::ShaderProgram revealProgram;  // compiled the first frame that needs it
         bool revealProgramFailed = false;   // not tried again until ReleaseResources
         vyrfx::PingPongPair revealPair;
         int width = 0;  // stabilisation size (0 while none is made)
@@ -120,12 +120,12 @@ private:
     // The analysis fields, all at the field size: the mask with its blurs, smoothed in time;
     // motion; body physics with its spring; the pre-filtered inertia displacement.
     struct FieldStage {
-        host::ShaderProgram maskProgram;
-        host::ShaderProgram blurProgram;
-        host::ShaderProgram maskStabiliserProgram;
-        host::ShaderProgram motionProgram;   // only with motionAnalysis
-        host::ShaderProgram physicsProgram;
-        host::ShaderProgram inertiaProgram;  // only with genericInertia
+        ffglex::ShaderProgram maskProgram;
+        ffglex::ShaderProgram blurProgram;
+        ffglex::ShaderProgram maskStabiliserProgram;
+        ffglex::ShaderProgram motionProgram;   // only with motionAnalysis
+        ffglex::ShaderProgram physicsProgram;
+        ffglex::ShaderProgram inertiaProgram;  // only with genericInertia
         vyrfx::RenderTarget maskTarget;
         vyrfx::RenderTarget blurScratchTarget;
         vyrfx::PingPongPair maskFieldPair;
@@ -139,7 +139,7 @@ private:
 
     // The main pass's scaled target and the blit that stretches it over the host viewport.
     struct OutputStage {
-        host::ShaderProgram blitProgram;  // compiled the first frame that needs it
+        ffglex::ShaderProgram blitProgram;  // compiled the first frame that needs it
         bool blitProgramFailed = false;   // not tried again until ReleaseResources
         vyrfx::SharedTargetHandle scaledTarget;
         int scaledWidth = 0;  // size the scaled target was acquired at (0 while none is held)

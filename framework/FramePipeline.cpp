@@ -44,41 +44,41 @@ constexpr GLuint kUnitInertiaField = 15;
 
 // ---- one uniform setter per pass, in the order the pass has always set them
 
-void SetVec2(host::ShaderProgram& program, const char* name, vyrfx::UniformVec2 value) {
+void SetVec2(ffglex::ShaderProgram& program, const char* name, vyrfx::UniformVec2 value) {
     program.Set(name, value.x, value.y);
 }
 
-void SetUniforms(host::ShaderProgram& program, const vyrfx::InputStabiliserUniforms& u) {
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::InputStabiliserUniforms& u) {
     SetVec2(program, "maxUV", u.maxUV);
     program.Set("amin", u.amin);
     program.Set("warm", u.warm);
 }
 
-void SetUniforms(host::ShaderProgram& program, const vyrfx::RevealUniforms& u) {
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::RevealUniforms& u) {
     SetVec2(program, "texel", u.texel);
     program.Set("thr", u.thr);
     program.Set("decay", u.decay);
     program.Set("warm", u.warm);
 }
 
-void SetUniforms(host::ShaderProgram& program, const vyrfx::MaskUniforms& u) {
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::MaskUniforms& u) {
     SetVec2(program, "maxUV", u.maxUV);
     SetVec2(program, "fieldTexel", u.fieldTexel);
     program.Set("maskMode", u.maskMode);
     program.Set("lumaKey", u.lumaKey);
 }
 
-void SetUniforms(host::ShaderProgram& program, const vyrfx::BlurUniforms& u) {
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::BlurUniforms& u) {
     SetVec2(program, "dir", u.dir);
     program.Set("passIndex", u.passIndex);
 }
 
-void SetUniforms(host::ShaderProgram& program, const vyrfx::MaskStabiliserUniforms& u) {
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::MaskStabiliserUniforms& u) {
     program.Set("amin", u.amin);
     program.Set("warm", u.warm);
 }
 
-void SetUniforms(host::ShaderProgram& program, const vyrfx::MotionUniforms& u) {
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::MotionUniforms& u) {
     SetVec2(program, "maxUV", u.maxUV);
     SetVec2(program, "fieldTexel", u.fieldTexel);
     program.Set("sens", u.sens);
@@ -86,7 +86,7 @@ void SetUniforms(host::ShaderProgram& program, const vyrfx::MotionUniforms& u) {
     program.Set("warm", u.warm);
 }
 
-void SetUniforms(host::ShaderProgram& program, const vyrfx::PhysicsUniforms& u) {
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::PhysicsUniforms& u) {
     SetVec2(program, "fieldTexel", u.fieldTexel);
     program.Set("dt", u.dt);
     program.Set("warm", u.warm);
@@ -96,7 +96,7 @@ void SetUniforms(host::ShaderProgram& program, const vyrfx::PhysicsUniforms& u) 
 
 // Compiles a lazily made framework program once: a failure is remembered in `failed` so the
 // compile is not tried again until the resources are released.
-void CompileOnce(host::ShaderProgram& program, bool& failed, const char* fragmentText) {
+void CompileOnce(ffglex::ShaderProgram& program, bool& failed, const char* fragmentText) {
     if (!program.IsReady() && !failed && !program.Compile(vyrfx::kFieldVertexShader, "", fragmentText)) failed = true;
 }
 
@@ -190,7 +190,7 @@ void FXBase::ReleaseFieldTargets() {
 }
 
 void FXBase::ReleaseResources() {
-    for (host::ShaderProgram* program :
+    for (ffglex::ShaderProgram* program :
          {&fields.maskProgram, &fields.blurProgram, &fields.motionProgram, &fields.physicsProgram,
           &fields.inertiaProgram, &stabilisation.inputStabiliserProgram, &fields.maskStabiliserProgram,
           &stabilisation.revealProgram, &output.blitProgram})

@@ -21,7 +21,7 @@ void ScopedTextureUnits::Bind(GLuint unit, GLuint texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-PassScope::PassScope(host::ShaderProgram& passProgram, const RenderTarget& target, int width, int height)
+PassScope::PassScope(ffglex::ShaderProgram& passProgram, const RenderTarget& target, int width, int height)
     : program(passProgram),
       framebuffer(target.framebuffer, ffglex::ScopedFBOBinding::Target::Draw),
       viewport(0, 0, width, height),

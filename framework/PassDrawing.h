@@ -8,7 +8,7 @@
 #include "ffglex/ScopedBindings.h"
 #include "ffglex/ScreenQuad.h"
 #include "framework/RenderTarget.h"
-#include "host/ShaderProgram.h"
+#include "ffglex/ShaderProgram.h"
 
 namespace vyrfx {
 
@@ -39,16 +39,16 @@ private:
 // order they are added. Everything is handed back when it ends.
 class PassScope {
 public:
-    PassScope(host::ShaderProgram& program, const RenderTarget& target, int width, int height);
+    PassScope(ffglex::ShaderProgram& program, const RenderTarget& target, int width, int height);
     PassScope(const PassScope&) = delete;
     PassScope& operator=(const PassScope&) = delete;
 
     void Texture(const char* sampler, GLuint texture);
     void Draw(const ffglex::ScreenQuad& quad) const { quad.Draw(); }
-    host::ShaderProgram& Program() { return program; }
+    ffglex::ShaderProgram& Program() { return program; }
 
 private:
-    host::ShaderProgram& program;
+    ffglex::ShaderProgram& program;
     ffglex::ScopedFBOBinding framebuffer;
     ffglex::ScopedViewport viewport;
     ffglex::ScopedShaderBinding shader;

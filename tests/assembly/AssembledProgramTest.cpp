@@ -11,7 +11,7 @@ class AssembledProgram : public GlTest {};
 
 TEST_F(AssembledProgram, PluginMainProgramCompiles) {
     Qelt_Tessivaline effect;
-    host::ShaderProgram program;
+    ffglex::ShaderProgram program;
     EXPECT_TRUE(Compile(program, ffglqs::Effect::kVertexShader, effect.BuildFragmentProgramText()));
     program.Release();
 }
@@ -31,14 +31,14 @@ TEST_F(AssembledProgram, CompilesWithEveryStageCompiledOut) {
     ASSERT_NE(effect.GetMainFragmentCode().find("#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n"
                                                 "#define FX_MOTION_REVEAL 0\n"),
               std::string::npos);
-    host::ShaderProgram program;
+    ffglex::ShaderProgram program;
     EXPECT_TRUE(Compile(program, ffglqs::Effect::kVertexShader, effect.BuildFragmentProgramText()));
     program.Release();
 }
 
 TEST_F(AssembledProgram, EntryPointHiddenInACommentFailsToCompile) {
     SourceEffect effect("// void main() comes next\nvoid main() { fragColor = vec4(1.0); }");
-    host::ShaderProgram program;
+    ffglex::ShaderProgram program;
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(program.Compile(ffglqs::Effect::kVertexShader, "", effect.BuildFragmentProgramText()));
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("Fragment Shader error: "), std::string::npos);

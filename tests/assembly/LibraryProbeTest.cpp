@@ -68,7 +68,7 @@ TEST_F(LibraryProbe, MaskAtFollowsScopeAndMaskSource) {
     ProbeProgram probe("maskAt(a0.xy), 0.0, 0.0, 0.0");
     ASSERT_TRUE(probe.Ready());
     auto mode = [](float scope, float maskSource) {
-        return [=](host::ShaderProgram& p) {
+        return [=](ffglex::ShaderProgram& p) {
             p.Set("Scope", scope);
             p.Set("Mask_Source", maskSource);
             p.Set("Luma_Key", 0.12f);

@@ -32,7 +32,7 @@ ProbeProgram::~ProbeProgram() { program.Release(); }
 
 std::vector<Vec4> ProbeProgram::Evaluate(const std::vector<std::array<Vec4, 4>>& args, GLuint input,
                                          const std::vector<TextureInput>& textures,
-                                         const std::function<void(host::ShaderProgram&)>& setUniforms) {
+                                         const std::function<void(ffglex::ShaderProgram&)>& setUniforms) {
     const int columns = static_cast<int>(args.size());
     // Row r of the argument texture holds argument a<r> of every case.
     std::vector<float> argTexels(static_cast<std::size_t>(columns) * 4 * 4);
@@ -44,7 +44,7 @@ std::vector<Vec4> ProbeProgram::Evaluate(const std::vector<std::array<Vec4, 4>>&
 
     std::vector<TextureInput> bound = {{"inputTexture", input ? input : blank}, {"probeArgs", argTexture}};
     bound.insert(bound.end(), textures.begin(), textures.end());
-    const FloatImage image = RenderToFloat(program, columns, 1, bound, [&](host::ShaderProgram& p) {
+    const FloatImage image = RenderToFloat(program, columns, 1, bound, [&](ffglex::ShaderProgram& p) {
         p.Set("maxUV", 1.0f, 1.0f);
         p.Set("resolution", static_cast<float>(columns), 1.0f);
         p.Set("fieldTexel", 1.0f / 8.0f, 1.0f / 8.0f);
@@ -60,7 +60,7 @@ std::vector<Vec4> ProbeProgram::Evaluate(const std::vector<std::array<Vec4, 4>>&
 
 void ProbeProgram::ExpectCases(const std::vector<ProbeCase>& cases, float tolerance, GLuint input,
                                const std::vector<TextureInput>& textures,
-                               const std::function<void(host::ShaderProgram&)>& setUniforms) {
+                               const std::function<void(ffglex::ShaderProgram&)>& setUniforms) {
     std::vector<std::array<Vec4, 4>> args;
     for (const ProbeCase& c : cases) args.push_back(c.args);
     const std::vector<Vec4> results = Evaluate(args, input, textures, setUniforms);

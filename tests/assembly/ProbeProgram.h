@@ -48,15 +48,15 @@ public:
     // resolution (columns, 1) and fieldTexel (1/8, 1/8) unless `setUniforms` changes them.
     std::vector<Vec4> Evaluate(const std::vector<std::array<Vec4, 4>>& args, GLuint input = 0,
                                const std::vector<TextureInput>& textures = {},
-                               const std::function<void(host::ShaderProgram&)>& setUniforms = {});
+                               const std::function<void(ffglex::ShaderProgram&)>& setUniforms = {});
 
     // Evaluates the cases and checks each result against its expectation within `tolerance`.
     void ExpectCases(const std::vector<ProbeCase>& cases, float tolerance, GLuint input = 0,
                      const std::vector<TextureInput>& textures = {},
-                     const std::function<void(host::ShaderProgram&)>& setUniforms = {});
+                     const std::function<void(ffglex::ShaderProgram&)>& setUniforms = {});
 
 private:
-    host::ShaderProgram program;
+    ffglex::ShaderProgram program;
 };
 
 // The full fragment program text of an effect (header, parameter uniforms, assembled code).

@@ -117,7 +117,7 @@ class Studio3DFormula : public GlTest {};
 
 TEST_F(Studio3DFormula, WrapperStageMatchesItsFormulas) {
     SourceEffect effect("uniform vec4 effectColour;\nvoid main() { fragColor = effectColour; }");
-    host::ShaderProgram program;
+    ffglex::ShaderProgram program;
     ASSERT_TRUE(Compile(program, ffglqs::Effect::kVertexShader, FragmentProgramOf(effect)));
 
     const NearestTexture input(kInputSize, kInputSize, InputPicture);
@@ -157,7 +157,7 @@ TEST_F(Studio3DFormula, WrapperStageMatchesItsFormulas) {
                     const FloatImage image = RenderToFloat(
                         program, kOutput, kOutput,
                         {{"inputTexture", inputTexture}, {"maskField", maskTexture}, {"physField", physTexture}},
-                        [&](host::ShaderProgram& p) {
+                        [&](ffglex::ShaderProgram& p) {
                             const Vec4& c = colour.premultiplied;
                             p.Set("effectColour", c[0], c[1], c[2], c[3]);
                             p.Set("maxUV", static_cast<float>(scene.maxUV.x), static_cast<float>(scene.maxUV.y));
@@ -300,7 +300,7 @@ TEST_F(Volume3DFormula, ReliefLightingMatchesItsFormulas) {
                                         std::to_string(amount) + (premultiplied ? ", vol3DPM" : ", vol3D"));
                     }
         const std::vector<Vec4> results = probe.Evaluate(args, 0, {{"maskField", maskTexture}},
-                                                         [](host::ShaderProgram& p) {
+                                                         [](ffglex::ShaderProgram& p) {
                                                              p.Set("fieldTexel", 1.0f / kFieldSize, 1.0f / kFieldSize);
                                                          });
         for (std::size_t i = 0; i < results.size(); ++i) {

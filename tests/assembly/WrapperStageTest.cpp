@@ -13,12 +13,12 @@ const Vec4 kTransparent = {0, 0, 0, 0};
 
 // Draws `effect`'s main program into a kSize x kSize target with the plug-in's vertex shader.
 FloatImage DrawEffect(const FXBase& effect, const std::vector<TextureInput>& textures,
-                      const std::function<void(host::ShaderProgram&)>& setUniforms) {
-    host::ShaderProgram program;
+                      const std::function<void(ffglex::ShaderProgram&)>& setUniforms) {
+    ffglex::ShaderProgram program;
     EXPECT_TRUE(Compile(program, ffglqs::Effect::kVertexShader, FragmentProgramOf(effect)));
     FloatImage image;
     if (program.IsReady()) {
-        image = RenderToFloat(program, kSize, kSize, textures, [&](host::ShaderProgram& p) {
+        image = RenderToFloat(program, kSize, kSize, textures, [&](ffglex::ShaderProgram& p) {
             p.Set("resolution", static_cast<float>(kSize), static_cast<float>(kSize));
             p.Set("fieldTexel", 1.0f / kSize, 1.0f / kSize);
             setUniforms(p);
@@ -61,7 +61,7 @@ TEST_F(WrapperStage, InertiaDisplacesTheEffectCoordinate) {
         const GLuint input = CreateSolidTexture(kSize, kSize, kTransparent);
         const FloatImage image = DrawEffect(
             effect, {{"inputTexture", input}, {"physField", c.preFiltered ? input : phys}, {"inertiaField", pre}},
-            [&](host::ShaderProgram& p) {
+            [&](ffglex::ShaderProgram& p) {
                 p.Set("maxUV", maxU, maxV);
                 p.Set("Inertia", c.inertia);
                 p.Set("fxInertiaPre", c.preFiltered ? 1.0f : 0.0f);
@@ -91,7 +91,7 @@ TEST_F(WrapperStage, Studio3DSwitchesOnJustAbove0001) {
     const GLuint input = CreateSolidTexture(kSize, kSize, kTransparent);
     const GLuint mask = CreateSolidTexture(kSize, kSize, {1, 0.8f, 0.5f, 0.3f});
     auto draw = [&](float studio3D) {
-        return DrawEffect(effect, {{"inputTexture", input}, {"maskField", mask}}, [&](host::ShaderProgram& p) {
+        return DrawEffect(effect, {{"inputTexture", input}, {"maskField", mask}}, [&](ffglex::ShaderProgram& p) {
             p.Set("maxUV", 1.0f, 1.0f);
             p.Set("Studio_3D", studio3D);
         });
@@ -117,7 +117,7 @@ TEST_F(WrapperStage, Studio3DCastsTheShadowOfATransparentEffect) {
     const GLuint input = CreateSolidTexture(kSize, kSize, kTransparent);
     const GLuint body = CreateSolidTexture(kSize, kSize, {1, 1, 1, 0.5f});
     const FloatImage image =
-        DrawEffect(effect, {{"inputTexture", input}, {"maskField", body}}, [&](host::ShaderProgram& p) {
+        DrawEffect(effect, {{"inputTexture", input}, {"maskField", body}}, [&](ffglex::ShaderProgram& p) {
             p.Set("maxUV", 1.0f, 1.0f);
             p.Set("Studio_3D", 1.0f);
         });
@@ -157,7 +157,7 @@ TEST_F(WrapperStage, MotionRevealKeepsTheEffectWhereThingsMove) {
     for (const RevealCase& c : cases) {
         const GLuint reveal = CreateSolidTexture(kSize, kSize, {c.reveal, 0, 0, 1});
         const FloatImage image =
-            DrawEffect(effect, {{"inputTexture", input}, {"revealField", reveal}}, [&](host::ShaderProgram& p) {
+            DrawEffect(effect, {{"inputTexture", input}, {"revealField", reveal}}, [&](ffglex::ShaderProgram& p) {
                 p.Set("maxUV", 1.0f, 1.0f);
                 p.Set("Motion_Mode", c.motionMode);
                 p.Set("Motion", c.motion);
@@ -180,7 +180,7 @@ TEST_F(WrapperStage, MotionRevealReadsTheRevealFieldAtTheInputCoordinate) {
     const GLuint reveal = CreateFloatTexture(kSize, kSize, halves);
     const GLuint input = CreateSolidTexture(kSize, kSize, {0, 0, 0, 1});
     const FloatImage image =
-        DrawEffect(effect, {{"inputTexture", input}, {"revealField", reveal}}, [&](host::ShaderProgram& p) {
+        DrawEffect(effect, {{"inputTexture", input}, {"revealField", reveal}}, [&](ffglex::ShaderProgram& p) {
             p.Set("maxUV", 0.5f, 1.0f);
             p.Set("Motion_Mode", 1.0f);
             p.Set("Motion", 1.0f);

@@ -78,13 +78,13 @@ double Blur2D(const Picture& p, const Kernel& k, int x, int y) {
 
 class BlurPass : public fieldtest::FieldPassTest {
 protected:
-    Picture Horizontal(host::ShaderProgram& program, const Picture& mask) {
+    Picture Horizontal(ffglex::ShaderProgram& program, const Picture& mask) {
         return Render(program, kWidth, kHeight, {{"src", Texture(mask)}}, [](auto& p) {
             p.Set("dir", 1.0f / kWidth, 0.0f);
             p.Set("passIndex", 0.0f);
         });
     }
-    Picture Vertical(host::ShaderProgram& program, const Picture& scratch) {
+    Picture Vertical(ffglex::ShaderProgram& program, const Picture& scratch) {
         return Render(program, kWidth, kHeight, {{"src", Texture(scratch)}}, [](auto& p) {
             p.Set("dir", 0.0f, 1.0f / kHeight);
             p.Set("passIndex", 1.0f);
@@ -93,7 +93,7 @@ protected:
 };
 
 TEST_F(BlurPass, HorizontalPassBlursMaskAlongXIntoGreenAndBlue) {
-    host::ShaderProgram& program = Program(vyrfx::kBlurFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kBlurFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture mask = MaskTarget();
     const Picture out = Horizontal(program, mask);
@@ -106,7 +106,7 @@ TEST_F(BlurPass, HorizontalPassBlursMaskAlongXIntoGreenAndBlue) {
 }
 
 TEST_F(BlurPass, BothPassesGiveTwoDimensionalGaussians) {
-    host::ShaderProgram& program = Program(vyrfx::kBlurFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kBlurFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture mask = MaskTarget();
     const Picture out = Vertical(program, Horizontal(program, mask));
@@ -121,7 +121,7 @@ TEST_F(BlurPass, BothPassesGiveTwoDimensionalGaussians) {
 TEST_F(BlurPass, IsolatedTexelSpreadsWithKernelProfile) {
     // The centre of a lone texel keeps the normalised 2D kernel's peak, 1 / (sum of the small
     // weights) squared; two texels (one sigma) away it falls by exp(-1/2).
-    host::ShaderProgram& program = Program(vyrfx::kBlurFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kBlurFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture mask = MaskTarget();
     const Picture out = Vertical(program, Horizontal(program, mask));
@@ -133,7 +133,7 @@ TEST_F(BlurPass, IsolatedTexelSpreadsWithKernelProfile) {
 }
 
 TEST_F(BlurPass, ConstantMaskStaysConstantUpToTheBorders) {
-    host::ShaderProgram& program = Program(vyrfx::kBlurFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kBlurFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture mask(kWidth, kHeight, {0.6, 0, 0, 0.3});
     const Picture out = Vertical(program, Horizontal(program, mask));

@@ -67,8 +67,8 @@ void FieldPassTest::TearDown() {
     vyrtest::GlTest::TearDown();
 }
 
-host::ShaderProgram& FieldPassTest::Program(const char* fragmentText) {
-    programs.push_back(std::make_unique<host::ShaderProgram>());
+ffglex::ShaderProgram& FieldPassTest::Program(const char* fragmentText) {
+    programs.push_back(std::make_unique<ffglex::ShaderProgram>());
     EXPECT_TRUE(vyrtest::Compile(*programs.back(), vyrfx::kFieldVertexShader, fragmentText));
     return *programs.back();
 }
@@ -80,9 +80,9 @@ GLuint FieldPassTest::Texture(const Picture& picture) {
     return texture;
 }
 
-Picture FieldPassTest::Render(host::ShaderProgram& program, int width, int height,
+Picture FieldPassTest::Render(ffglex::ShaderProgram& program, int width, int height,
                               const std::vector<vyrtest::TextureInput>& inputs,
-                              const std::function<void(host::ShaderProgram&)>& setUniforms) {
+                              const std::function<void(ffglex::ShaderProgram&)>& setUniforms) {
     return Picture::FromImage(vyrtest::RenderToFloat(program, width, height, inputs, setUniforms));
 }
 

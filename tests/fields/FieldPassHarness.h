@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GlTestSupport.h"
-#include "host/ShaderProgram.h"
+#include "ffglex/ShaderProgram.h"
 
 namespace fieldtest {
 
@@ -45,16 +45,16 @@ protected:
 
     // The pass program `fragmentText` paired with the shared field vertex shader; fails the
     // test (and returns an empty program) when it does not compile.
-    host::ShaderProgram& Program(const char* fragmentText);
+    ffglex::ShaderProgram& Program(const char* fragmentText);
     // A linear-filtered RGBA32F texture holding `picture`, released at the end of the test.
     GLuint Texture(const Picture& picture);
     // Draws `program` into a width x height RGBA32F target and reads it back.
-    Picture Render(host::ShaderProgram& program, int width, int height,
+    Picture Render(ffglex::ShaderProgram& program, int width, int height,
                    const std::vector<vyrtest::TextureInput>& textures,
-                   const std::function<void(host::ShaderProgram&)>& setUniforms);
+                   const std::function<void(ffglex::ShaderProgram&)>& setUniforms);
 
 private:
-    std::vector<std::unique_ptr<host::ShaderProgram>> programs;
+    std::vector<std::unique_ptr<ffglex::ShaderProgram>> programs;
     std::vector<GLuint> textures;
 };
 

@@ -21,7 +21,7 @@ constexpr int kHeight = 27;
 class InertiaPass : public fieldtest::FieldPassTest {
 protected:
     Picture Run(const Picture& phys, float aspYX) {
-        host::ShaderProgram& program = Program(vyrfx::kInertiaFragmentShader);
+        ffglex::ShaderProgram& program = Program(vyrfx::kInertiaFragmentShader);
         EXPECT_TRUE(program.IsReady());
         if (!program.IsReady()) return Picture(phys.width, phys.height);
         return Render(program, phys.width, phys.height, {{"physTex", Texture(phys)}},

@@ -50,7 +50,7 @@ class MaskPass : public fieldtest::FieldPassTest, public ::testing::WithParamInt
 
 TEST_P(MaskPass, SolidPictureGivesCoverageAndLuma) {
     const SolidMaskCase& c = GetParam();
-    host::ShaderProgram& program = Program(vyrfx::kMaskFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMaskFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const GLuint input = Texture(Picture(8, 8, c.input));
     const Picture out = Render(program, kFieldWidth, kFieldHeight, {{"inputTexture", input}}, [&](auto& p) {
@@ -105,7 +105,7 @@ class MaskPassOnPicture : public fieldtest::FieldPassTest, public ::testing::Wit
 TEST_P(MaskPassOnPicture, MatchesFourTapAverageInsideVisiblePicture) {
     const int mode = GetParam();
     const float lumaKey = 0.4f;
-    host::ShaderProgram& program = Program(vyrfx::kMaskFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMaskFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture input = VariedPicture(40, 24, 30, 18);
     const float maxU = 30.0f / 40.0f, maxV = 18.0f / 24.0f;

@@ -28,7 +28,7 @@ struct MotionSettings {
 
 class MotionPass : public fieldtest::FieldPassTest {
 protected:
-    Picture Run(host::ShaderProgram& program, const Picture& input, const Picture& previous,
+    Picture Run(ffglex::ShaderProgram& program, const Picture& input, const Picture& previous,
                 const MotionSettings& s) {
         return Render(program, kFieldWidth, kFieldHeight,
                       {{"inputTexture", Texture(input)}, {"prevTex", Texture(previous)}}, [&](auto& p) {
@@ -64,7 +64,7 @@ class MotionThreshold : public MotionPass, public ::testing::WithParamInterface<
 
 TEST_P(MotionThreshold, RawMotionFromLumaChange) {
     const ThresholdCase& c = GetParam();
-    host::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture out = Run(program, OpaqueGrey(c.newLuma), Picture(kFieldWidth, kFieldHeight, {0, 0, 0.3, 1}), {});
     // No trail before: the history is the raw motion itself; b is the new reference luma.
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Sens06, MotionThreshold, ::testing::ValuesIn(kThreshold
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MotionPass, ColdPassMeasuresNothingAndDecaysTheTrail) {
-    host::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
     ASSERT_TRUE(program.IsReady());
     MotionSettings cold;
     cold.warm = 0.0f;
@@ -84,7 +84,7 @@ TEST_F(MotionPass, ColdPassMeasuresNothingAndDecaysTheTrail) {
 }
 
 TEST_F(MotionPass, StillPictureLetsHistoryDecayToZero) {
-    host::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture input = OpaqueGrey(0.4);
     Picture field(kFieldWidth, kFieldHeight, {1, 1, 0.4, 1});
@@ -96,7 +96,7 @@ TEST_F(MotionPass, StillPictureLetsHistoryDecayToZero) {
 }
 
 TEST_F(MotionPass, TrailSpreadsHalfToItsFourNeighbours) {
-    host::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
     ASSERT_TRUE(program.IsReady());
     Picture previous(kFieldWidth, kFieldHeight, {0, 0, 0.4, 1});
     previous.Set(5, 4, {1, 0, 0.4, 1});
@@ -127,7 +127,7 @@ Rgba ExpectedMotionTexel(const Picture& input, const Picture& previous, double u
 }
 
 TEST_F(MotionPass, MatchesReferenceOnMovingPictureInsidePaddedTexture) {
-    host::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
     ASSERT_TRUE(program.IsReady());
     Picture input(32, 20, {1, 1, 1, 1});  // the padding outside the picture is white
     for (int y = 0; y < 15; ++y)
@@ -154,7 +154,7 @@ TEST_F(MotionPass, MatchesReferenceOnMovingPictureInsidePaddedTexture) {
 
 TEST_F(MotionPass, DecayAboveLimitStillFades) {
     // "Motion_Decay" beyond 0.999 reaches the pass as 0.999: a full trail loses 0.1 % a frame.
-    host::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMotionFragmentShader);
     ASSERT_TRUE(program.IsReady());
     MotionSettings s;
     s.decay = vyrfx::HistoryDecayPerFrame(5.0f, 0.016666668f);

@@ -32,7 +32,7 @@ struct PhysicsState {
 
 class PhysicsPass : public fieldtest::FieldPassTest {
 protected:
-    Picture Run(host::ShaderProgram& program, const PhysicsState& state, const PhysicsSettings& s, float stage) {
+    Picture Run(ffglex::ShaderProgram& program, const PhysicsState& state, const PhysicsSettings& s, float stage) {
         return Render(program, state.field.width, state.field.height,
                       {{"fieldTex", Texture(state.field)},
                        {"physTex", Texture(state.phys)},
@@ -46,7 +46,7 @@ protected:
                       });
     }
     // One frame: both stages from the same inputs; the outputs become next frame's inputs.
-    void Step(host::ShaderProgram& program, PhysicsState& state, const Picture& nextField,
+    void Step(ffglex::ShaderProgram& program, PhysicsState& state, const Picture& nextField,
               const PhysicsSettings& s) {
         Picture spring = Run(program, state, s, 0.0f);
         Picture phys = Run(program, state, s, 1.0f);
@@ -179,7 +179,7 @@ class PhysicsFlow : public PhysicsPass, public ::testing::WithParamInterface<Flo
 
 TEST_P(PhysicsFlow, BothStagesMatchReference) {
     const FlowCase& c = GetParam();
-    host::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
     ASSERT_TRUE(program.IsReady());
     PhysicsState state;
     state.field = BodyField(c.toX, c.toY);
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsFlow, ::testing::ValuesIn(kFlowCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsPass, ColdPassWritesSignalAndNoMotion) {
-    host::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
     ASSERT_TRUE(program.IsReady());
     PhysicsState state{BodyField(16, 12), Picture(kWidth, kHeight, {0.4, -0.3, 0.05, -0.05}),
                        SpringRecording(BodyField(13, 12), 0.7, 0.2)};
@@ -246,7 +246,7 @@ class PhysicsKeep : public PhysicsPass, public ::testing::WithParamInterface<Kee
 // velocity only decays with `keep`, and its loss drives the spring.
 TEST_P(PhysicsKeep, ConstantFieldOnlyDecaysVelocity) {
     const KeepCase& c = GetParam();
-    host::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture field(16, 12, {c.maskG, c.maskG, c.maskG, 0.4});
     PhysicsState state{field, Picture(16, 12, {0.5, -0.25, 0.0, 0.0}), SpringRecording(field)};
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsKeep, ::testing::ValuesIn(kKeepCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsPass, DisplacementClampsAtEightHundredths) {
-    host::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture field(16, 12, {1, 1, 1, 0.5});
     // Displaced almost to the limit and still moving outwards fast.
@@ -276,7 +276,7 @@ TEST_F(PhysicsPass, DisplacementClampsAtEightHundredths) {
 }
 
 TEST_F(PhysicsPass, StillPictureSettlesAtRest) {
-    host::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture field = BodyField(15, 11);
     PhysicsState state{field, Picture(kWidth, kHeight, {0.6, -0.4, 0.06, -0.03}), SpringRecording(field, 0.5, 0.2)};
@@ -292,7 +292,7 @@ TEST_F(PhysicsPass, StillPictureSettlesAtRest) {
 }
 
 TEST_F(PhysicsPass, DisplacementStaysWithinLimitUnderViolentMotion) {
-    host::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
     ASSERT_TRUE(program.IsReady());
     PhysicsSettings s;
     s.inertia = 2.0f;

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(All, FieldProgram, ::testing::ValuesIn(kPrograms),
 using BlitPass = fieldtest::FieldPassTest;
 
 TEST_F(BlitPass, CopiesSourceAtSameSize) {
-    host::ShaderProgram& program = Program(vyrfx::kBlitFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kBlitFragmentShader);
     ASSERT_TRUE(program.IsReady());
     Picture source(5, 3);
     for (int y = 0; y < 3; ++y)
@@ -52,7 +52,7 @@ TEST_F(BlitPass, CopiesSourceAtSameSize) {
 }
 
 TEST_F(BlitPass, StretchesWithLinearFiltering) {
-    host::ShaderProgram& program = Program(vyrfx::kBlitFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kBlitFragmentShader);
     ASSERT_TRUE(program.IsReady());
     Picture source(2, 1);
     source.Set(0, 0, {0, 0, 0, 1});

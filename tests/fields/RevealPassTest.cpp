@@ -29,7 +29,7 @@ struct RevealSettings {
 class RevealPass : public fieldtest::FieldPassTest {
 protected:
     Picture Run(const Picture& current, const Picture& previous, const Picture& history, const RevealSettings& s) {
-        host::ShaderProgram& program = Program(vyrfx::kRevealFragmentShader);
+        ffglex::ShaderProgram& program = Program(vyrfx::kRevealFragmentShader);
         EXPECT_TRUE(program.IsReady());
         if (!program.IsReady()) return Picture(kWidth, kHeight);
         return Render(program, kWidth, kHeight,

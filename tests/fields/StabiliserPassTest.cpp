@@ -65,7 +65,7 @@ const StabiliserCase kMaskCases[] = {
 class StabiliserPass : public fieldtest::FieldPassTest {
 protected:
     // `maxUV` (the input stabiliser's picture bounds) is (1, 1): the whole texture is picture.
-    Picture Run(host::ShaderProgram& program, const char* currentSampler, const Picture& current,
+    Picture Run(ffglex::ShaderProgram& program, const char* currentSampler, const Picture& current,
                 const Picture& previous, float amin, float warm) {
         return Render(program, current.width, current.height,
                       {{currentSampler, Texture(current)}, {"prevTex", Texture(previous)}}, [&](auto& p) {
@@ -80,7 +80,7 @@ class InputStabiliserCase : public StabiliserPass, public ::testing::WithParamIn
 
 TEST_P(InputStabiliserCase, GivesWorkedOutTexel) {
     const StabiliserCase& c = GetParam();
-    host::ShaderProgram& program = Program(vyrfx::kInputStabiliserFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kInputStabiliserFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture out = Run(program, "inputTexture", Picture(kSize, kSize, c.current),
                             Picture(kSize, kSize, c.previous), c.amin, c.warm);
@@ -94,7 +94,7 @@ class MaskStabiliserCase : public StabiliserPass, public ::testing::WithParamInt
 
 TEST_P(MaskStabiliserCase, GivesWorkedOutTexel) {
     const StabiliserCase& c = GetParam();
-    host::ShaderProgram& program = Program(vyrfx::kMaskStabiliserFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMaskStabiliserFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture out =
         Run(program, "curTex", Picture(kSize, kSize, c.current), Picture(kSize, kSize, c.previous), c.amin, c.warm);
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MaskStabiliserCase, ::testing::ValuesIn(kMaskCas
 // Feeding each output back as the previous picture, a small alpha step closes geometrically:
 // after n frames the gap is (1 - amin)^n of what it was.
 TEST_F(StabiliserPass, InputAlphaFollowsStepByAminPerFrame) {
-    host::ShaderProgram& program = Program(vyrfx::kInputStabiliserFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kInputStabiliserFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const float amin = vyrfx::InputStabiliserFollowRate(0.8f, kDt60);
     const Picture current(kSize, kSize, {0.3, 0.15, 0.05, 0.5});
@@ -153,7 +153,7 @@ TEST_P(InputStabiliserPaddedCase, NeverReadsThePadding) {
             hardware.Set(x, y, colour);
         }
 
-    host::ShaderProgram& program = Program(vyrfx::kInputStabiliserFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kInputStabiliserFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const Picture previous(c.targetWidth, c.targetHeight, {0.0, 0.0, 0.0, 0.0});
     // Cold (warm 0): the output is the sampled input itself.
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputStabiliserPaddedCase, ::testing::ValuesIn(k
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StabiliserPass, MaskChannelsFollowByAminPerFrame) {
-    host::ShaderProgram& program = Program(vyrfx::kMaskStabiliserFragmentShader);
+    ffglex::ShaderProgram& program = Program(vyrfx::kMaskStabiliserFragmentShader);
     ASSERT_TRUE(program.IsReady());
     const float amin = vyrfx::MaskStabiliserFollowRate(0.8f, kDt60);
     const Picture current(kSize, kSize, {0.55, 0.45, 0.5, 0.3});

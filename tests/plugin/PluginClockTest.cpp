@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 
-#include "host/PluginClock.h"
+#include "ffglqs/PluginClock.h"
 
 namespace {
 
 TEST(WallClock, FirstFrameIsOneAndItsDeltaEqualsItsTime) {
-    ASSERT_FALSE(host::PluginClock::DemoClockEnabled()) << "run without FX_DEMO_CLOCK";
-    const std::int64_t start = host::PluginClock::SystemNowNanoseconds();
-    host::PluginClock clock;
+    ASSERT_FALSE(ffglqs::PluginClock::DemoClockEnabled()) << "run without FX_DEMO_CLOCK";
+    const std::int64_t start = ffglqs::PluginClock::SystemNowNanoseconds();
+    ffglqs::PluginClock clock;
     clock.UpdateAt(start + 2'500'000'000, 123.0);  // host time is ignored
     EXPECT_EQ(clock.FrameCount(), 1);
     EXPECT_NEAR(clock.Time(), 2.5f, 0.01f);
@@ -29,7 +29,7 @@ struct DemoStep {
 };
 
 TEST(DemoClock, FollowsTheHostTimeModulo4096) {
-    ASSERT_TRUE(host::PluginClock::DemoClockEnabled()) << "run with FX_DEMO_CLOCK set (empty counts)";
+    ASSERT_TRUE(ffglqs::PluginClock::DemoClockEnabled()) << "run with FX_DEMO_CLOCK set (empty counts)";
     const DemoStep steps[] = {
         {"first frame from zero is capped", 9.5, 9.5f, 0.25f},
         {"half a second later is capped at 0.25", 10.0, 10.0f, 0.25f},
@@ -39,7 +39,7 @@ TEST(DemoClock, FollowsTheHostTimeModulo4096) {
         {"wrapping past 4096 gives 0", 4096.1, 0.1f, 0.0f},
         {"going back gives 0 and a negative host time keeps its sign", -1.0, -1.0f, 0.0f},
     };
-    host::PluginClock clock;
+    ffglqs::PluginClock clock;
     int frame = 0;
     for (const DemoStep& step : steps) {
         clock.UpdateAt(0, step.hostTime);

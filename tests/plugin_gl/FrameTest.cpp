@@ -99,7 +99,7 @@ TEST_F(ModuleFrames, HostStateIsHandedBackAfterEveryFrame) {
     ASSERT_NE(instance, nullptr);
 
     // A host program, bound textures on the first sixteen units and an unusual active unit.
-    host::ShaderProgram hostProgram;
+    ffglex::ShaderProgram hostProgram;
     ASSERT_TRUE(vyrtest::Compile(hostProgram, vyrtest::kProbeVertexShader,
                                  "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n"));
     std::vector<GLuint> hostTextures(16);

@@ -16,7 +16,7 @@
 #include "InProcessEffect.h"
 #include "SyntheticCrowd.h"
 #include "effects/Qelt_Tessivaline.h"
-#include "host/PluginClock.h"
+#include "ffglqs/PluginClock.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/ImageIO.h"
 #include "headless/InputTexture.h"
@@ -104,7 +104,7 @@ bool IsContent(const std::uint8_t* pixel, const std::array<int, 4>& emptyColour)
 class GoldenImages : public vyrtest::GlTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(GoldenImages, MatchTheStoredPicture) {
-    ASSERT_TRUE(host::PluginClock::DemoClockEnabled()) << "run with FX_DEMO_CLOCK set (the ctest entry does)";
+    ASSERT_TRUE(ffglqs::PluginClock::DemoClockEnabled()) << "run with FX_DEMO_CLOCK set (the ctest entry does)";
     const GoldenCase& golden = GetParam();
     SpreadClip clip;
     ASSERT_TRUE(clip.everyoneSeen());

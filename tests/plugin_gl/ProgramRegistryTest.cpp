@@ -13,7 +13,7 @@ const char* const kFragment = "#version 410 core\nin vec2 uv;\nout vec4 fragColo
 class ProgramRegistry : public vyrtest::GlTest {};
 
 TEST_F(ProgramRegistry, IdenticalTextsShareOneProgramUntilTheLastUserReleases) {
-    host::ShaderProgram first, second;
+    ffglex::ShaderProgram first, second;
     ASSERT_TRUE(vyrtest::Compile(first, vyrtest::kProbeVertexShader, kFragment));
     const std::size_t entries = host::ProgramRegistry::Instance().EntryCount();
     ASSERT_TRUE(vyrtest::Compile(second, vyrtest::kProbeVertexShader, kFragment));
@@ -30,7 +30,7 @@ TEST_F(ProgramRegistry, IdenticalTextsShareOneProgramUntilTheLastUserReleases) {
 }
 
 TEST_F(ProgramRegistry, DifferentTextsGetDifferentPrograms) {
-    host::ShaderProgram first, second;
+    ffglex::ShaderProgram first, second;
     ASSERT_TRUE(vyrtest::Compile(first, vyrtest::kProbeVertexShader, kFragment));
     ASSERT_TRUE(vyrtest::Compile(second, vyrtest::kProbeVertexShader, std::string(kFragment) + "// another\n"));
     EXPECT_NE(second.GetGLID(), first.GetGLID());
@@ -43,7 +43,7 @@ TEST_F(ProgramRegistry, ContextsDoNotShare) {
     auto otherContext = headless::GlContext::createEgl(error);
     ASSERT_TRUE(otherContext) << error;
 
-    host::ShaderProgram here, there;
+    ffglex::ShaderProgram here, there;
     ASSERT_TRUE(vyrtest::Compile(here, vyrtest::kProbeVertexShader, kFragment));
     const std::size_t entries = host::ProgramRegistry::Instance().EntryCount();
 
@@ -61,7 +61,7 @@ TEST_F(ProgramRegistry, ContextsDoNotShare) {
 }
 
 TEST_F(ProgramRegistry, UniformLocationsAreRememberedIncludingMisses) {
-    host::ShaderProgram program;
+    ffglex::ShaderProgram program;
     ASSERT_TRUE(vyrtest::Compile(program, vyrtest::kProbeVertexShader, kFragment));
     EXPECT_GE(program.FindUniform("level"), 0);
     EXPECT_EQ(program.FindUniform("absent"), -1);
@@ -73,7 +73,7 @@ TEST_F(ProgramRegistry, UniformLocationsAreRememberedIncludingMisses) {
 }
 
 TEST_F(ProgramRegistry, RefusesMissingTextsWithoutTouchingGl) {
-    host::ShaderProgram program;
+    ffglex::ShaderProgram program;
     EXPECT_FALSE(program.Compile("", "", kFragment));
     EXPECT_FALSE(program.Compile(vyrtest::kProbeVertexShader, "", ""));
     EXPECT_FALSE(program.IsReady());

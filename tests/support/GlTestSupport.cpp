@@ -78,8 +78,8 @@ GLuint CreateSolidTexture(int width, int height, std::array<float, 4> colour, GL
     return CreateFloatTexture(width, height, rgba, internalFormat, filter);
 }
 
-FloatImage RenderToFloat(host::ShaderProgram& program, int width, int height, const std::vector<TextureInput>& textures,
-                         const std::function<void(host::ShaderProgram&)>& setUniforms) {
+FloatImage RenderToFloat(ffglex::ShaderProgram& program, int width, int height, const std::vector<TextureInput>& textures,
+                         const std::function<void(ffglex::ShaderProgram&)>& setUniforms) {
     FloatImage image;
     image.width = width;
     image.height = height;
@@ -119,7 +119,7 @@ FloatImage RenderToFloat(host::ShaderProgram& program, int width, int height, co
     return image;
 }
 
-::testing::AssertionResult Compile(host::ShaderProgram& program, const std::string& vertexText,
+::testing::AssertionResult Compile(ffglex::ShaderProgram& program, const std::string& vertexText,
                                    const std::string& fragmentText) {
     ::testing::internal::CaptureStdout();
     const bool compiled = program.Compile(vertexText, "", fragmentText);

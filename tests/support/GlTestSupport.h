@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "headless/GlContext.h"
-#include "host/ShaderProgram.h"
+#include "ffglex/ShaderProgram.h"
 
 namespace vyrtest {
 
@@ -52,13 +52,13 @@ struct TextureInput {
 // Draws the full-screen quad with `program` into a fresh width x height RGBA32F target, with
 // `textures` bound to units 0, 1, 2 ... in order and their samplers set, after `setUniforms`.
 // Leaves the GL state as it found it.
-FloatImage RenderToFloat(host::ShaderProgram& program, int width, int height,
+FloatImage RenderToFloat(ffglex::ShaderProgram& program, int width, int height,
                          const std::vector<TextureInput>& textures = {},
-                         const std::function<void(host::ShaderProgram&)>& setUniforms = {});
+                         const std::function<void(ffglex::ShaderProgram&)>& setUniforms = {});
 
 // Compiles a program from a vertex and a fragment text; the test fails with the diagnostic
 // when it does not compile.
-::testing::AssertionResult Compile(host::ShaderProgram& program, const std::string& vertexText,
+::testing::AssertionResult Compile(ffglex::ShaderProgram& program, const std::string& vertexText,
                                    const std::string& fragmentText);
 
 // A vertex shader for probes: attribute 0 position, attribute 1 texture coordinate passed on
