@@ -3,21 +3,12 @@
 # UndefinedBehaviorSanitizer (leak checking on) into build-sanitize/, and runs every test of the
 # plug-in's own code: its classes, the tracker, the host boundary and frames through the built
 # module, the crowd effect, the tracker end to end, the golden pictures, the analysis-field
-# passes, the shader assembly, the debris particles, the performance log and pass timers,
-# fuzzing and bad values. Any finding fails the run.
+# passes, the shader assembly, the debris particles, the performance log and pass timers
+# (through the module too), lifecycle churn, resize storms, fuzzing and bad values. Any finding
+# fails the run.
 #
-# Left out, and why (times measured without the sanitizers on a 2-core machine shared with other
-# builds at the time, load around 12; this whole sanitized test run took about 250 s there):
-#  - Reliability.LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth (200 instance lifetimes in two
-#    contexts, 277 s) and Reliability.ResizeStorm (frames up to 5120x2880 on the software
-#    renderer, 150 s): together they would more than double the run.
-#    LastInstanceOutDeletesEverything, BadParameterValues and the host-boundary fuzzing run the
-#    same lifecycle, resizes and frame code here.
-#  - PassTimes.ModuleWith(out)FxPassTimes (31 frames each through the built module, about 80 s
-#    each): the pass timers themselves run here in-process in PassTimers, and the module's
-#    frames in the tests above.
-#  - The headless host's own tests (not the plug-in's code) and the apitrace frame audit (a
-#    trace of the GL calls, which the sanitizers do not change).
+# Left out: the headless host's own tests (not the plug-in's code) and the apitrace frame audit
+# (a trace of the GL calls, which the sanitizers do not change).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"
@@ -37,12 +28,12 @@ executables=(
   tests/perf/perf_gl_tests
   tests/reliability/reliability_tests
 )
-left_out='^Reliability[.](LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth|ResizeStorm)$'
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_SANITIZE=ON -DVYR_BUILD_BENCH=OFF \
   -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability" >/dev/null
-targets=(plugin_clock_tests)
+# Executables whose tests CTest names by hand, one process per environment setting.
+targets=(plugin_clock_tests perf_module_tests)
 for executable in "${executables[@]}"; do targets+=("$(basename "$executable")"); done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
@@ -58,7 +49,7 @@ for executable in "${executables[@]}"; do
   while read -r suite; do suites+=("$suite"); done < <("./$executable" --gtest_list_tests |
     sed -n 's/^\([^ ][^ ]*\)[.]\( .*\)\{0,1\}$/\1/p')
 done
-selection="^($(IFS='|'; echo "${suites[*]}"))[.]|^PluginClock[.]"
+selection="^($(IFS='|'; echo "${suites[*]}"))[.]|^PluginClock[.]|^PassTimes[.]"
 
 # One CTest entry per test case, each in its own process: any finding fails that entry.
-ctest --output-on-failure -j2 --timeout 600 -R "$selection" -E "$left_out"
+ctest --output-on-failure -j2 --timeout 600 -R "$selection"
