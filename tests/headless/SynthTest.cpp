@@ -96,6 +96,15 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return runFfglhost(arguments);
     }
+    // Frame `index` of a sequence written as PREFIX_%03d.png; the test fails when it cannot be read.
+    headless::Image frame(const std::string& prefix, int index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "_%03d.png", index);
+        headless::Image image;
+        std::string error;
+        EXPECT_TRUE(headless::loadImage(folder_.file(prefix + name), image, error)) << error;
+        return image;
+    }
     ScratchFolder folder_;
 };
 
@@ -109,10 +118,8 @@ TEST_F(SynthTest, BoxesAreTheBoundsOfTheMatte) {
         ASSERT_TRUE(ffglhost::synth::readBoxesCsv(folder_.file(prefix + ".boxes.csv"), frames, error)) << error;
         std::size_t framesWithPeople = 0;
         for (int index = 0; index < kFrames; ++index) {
-            char name[32];
-            std::snprintf(name, sizeof name, "_%03d.png", index);
-            headless::Image image;
-            ASSERT_TRUE(headless::loadImage(folder_.file(prefix + name), image, error)) << error;
+            const headless::Image image = frame(prefix, index);
+            ASSERT_FALSE(HasFailure()) << prefix << " frame " << index;
             const Bounds matte = matteBounds(image);
             Bounds boxes;
             for (const auto& frame : frames)
@@ -145,11 +152,8 @@ TEST_F(SynthTest, OnePersonsBoxIsTheirMatte) {
     EXPECT_EQ(boxes.clip.at("seed"), 11);
     std::size_t framesWithTheirBox = 0;
     for (int index = 0; index < kFrames; ++index) {
-        char name[32];
-        std::snprintf(name, sizeof name, "one_%03d.png", index);
-        headless::Image image;
-        std::string error;
-        ASSERT_TRUE(headless::loadImage(folder_.file(name), image, error)) << error;
+        const headless::Image image = frame("one", index);
+        ASSERT_FALSE(HasFailure()) << "frame " << index;
         const Bounds matte = matteBounds(image);
         const auto listed = boxes.people.find(std::uint64_t(index));
         const std::size_t count = listed == boxes.people.end() ? 0 : listed->second.size();
@@ -176,11 +180,8 @@ TEST_F(SynthTest, EveryBoxEnclosesAndTouchesThePeopleInTheMatte) {
     const JsonBoxes boxes = readJsonBoxes(readFile(folder_.file("many.json")));
     std::size_t framesWithSeveral = 0;
     for (int index = 0; index < kFrames; ++index) {
-        char name[32];
-        std::snprintf(name, sizeof name, "many_%03d.png", index);
-        headless::Image image;
-        std::string error;
-        ASSERT_TRUE(headless::loadImage(folder_.file(name), image, error)) << error;
+        const headless::Image image = frame("many", index);
+        ASSERT_FALSE(HasFailure()) << "frame " << index;
         const auto listed = boxes.people.find(std::uint64_t(index));
         const std::vector<std::map<std::string, double>> none;
         const auto& people = listed == boxes.people.end() ? none : listed->second;
