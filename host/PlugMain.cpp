@@ -8,7 +8,12 @@
 #include "host/FunctionRoutes.h"
 #include "host/PluginObjects.h"
 
+// Windows: exports.def names the exports; elsewhere the version script keeps only these visible.
+#if defined(_WIN32)
+#define VYR_EXPORT extern "C"
+#else
 #define VYR_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -58,7 +58,10 @@ const std::string& documentsPath() {
         using GetFolderPathW = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
         HMODULE shell = LoadLibraryA("shell32.dll");
         if (!shell) return std::string();
-        const auto getFolderPath = reinterpret_cast<GetFolderPathW>(GetProcAddress(shell, "SHGetFolderPathW"));
+        // GetProcAddress answers a generic function pointer; going through void(*)() tells the
+        // compiler that the cast to the real signature is meant.
+        const auto getFolderPath = reinterpret_cast<GetFolderPathW>(
+            reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetFolderPathW")));
         if (!getFolderPath) return std::string();
         wchar_t buffer[MAX_PATH] = {};
         if (getFolderPath(nullptr, kDocumentsFolderId, nullptr, 0, buffer) != 0) return std::string();
