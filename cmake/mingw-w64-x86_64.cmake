@@ -19,8 +19,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Test programs built here run under Wine; CTest and test discovery start them through it.
-find_program(VYR_WINE_LOADER NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(VYR_WINE_LOADER)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VYR_WINE_LOADER})
-endif()
+# Test programs built here run under Wine's 64-bit loader (see the top-level CMakeLists.txt).
+find_program(VYR_WINE_LOADER NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
