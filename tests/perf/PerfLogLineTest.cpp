@@ -7,6 +7,8 @@
 
 #include "framework/PerfLogLine.h"
 
+#include "TestPlatform.h"
+
 namespace {
 
 using vyrfx::FormatPerfLogLine;
@@ -91,7 +93,8 @@ TEST(PerfLogLine, EmptyWindowClosedAtOnceStaysFinite) {
 }
 
 TEST(PerfLogLine, LocalDateIsYearMonthDayHourMinuteSecond) {
-    setenv("TZ", "UTC", 1);
+    // "UTC0" reads the same to the C library of both systems: zone name UTC, no offset.
+    ASSERT_TRUE(vyrtest::SetEnvironmentValue("TZ", "UTC0"));
     tzset();
     EXPECT_EQ(vyrfx::LocalDateText(1738357445), "2025-01-31 21:04:05");
 }

@@ -10,6 +10,8 @@
 #include "framework/PerfSwitch.h"
 #include "platform/DocumentsFolder.h"
 
+#include "TestPlatform.h"
+
 namespace {
 
 using vyrfx::PerfSwitchCache;
@@ -109,13 +111,16 @@ TEST_F(PerfSwitch, ClockGoingBackRescansAtOnce) {
 
 TEST(PerfSwitchSystem, FxPerfSetToAnEmptyValueCounts) {
     const PerfSwitchSources& system = PerfSwitchSources::System();
-    unsetenv("FX_PERF");
+    vyrtest::SetEnvironmentValue("FX_PERF", nullptr);
     EXPECT_FALSE(system.perfVariableSet());
-    setenv("FX_PERF", "", 1);
-    EXPECT_TRUE(system.perfVariableSet());
-    setenv("FX_PERF", "0", 1);
-    EXPECT_TRUE(system.perfVariableSet());
-    unsetenv("FX_PERF");
+    vyrtest::SetEnvironmentValue("FX_PERF", "0");
+    EXPECT_TRUE(system.perfVariableSet()) << "any value counts, even 0";
+    if (vyrtest::EnvironmentKeepsEmptyValues()) {
+        vyrtest::SetEnvironmentValue("FX_PERF", "");
+        EXPECT_TRUE(system.perfVariableSet()) << "set to nothing still counts";
+    }
+    vyrtest::SetEnvironmentValue("FX_PERF", nullptr);
+    EXPECT_FALSE(system.perfVariableSet());
 }
 
 }  // namespace

@@ -1,24 +1,34 @@
 // A fresh folder under the system's temporary directory, removed with everything in it when
-// the test ends. Tests use it as a stand-in home folder.
+// the test ends. Tests use it as a stand-in home folder. Paths are UTF-8 on every system.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
-#include <stdlib.h>
+#include "TestPlatform.h"
 
 namespace perftest {
 
 class TemporaryFolder {
 public:
+    // A name no other folder has: the process's number and random letters, tried until
+    // creating the folder succeeds (create_directory answers false for one that exists).
     TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vyr-perf-XXXXXX").string();
-        if (mkdtemp(&pattern[0])) path = pattern;
+        std::random_device seed;
+        std::mt19937 random(seed());
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+            const std::string name = "vyr-perf-" + std::to_string(vyrtest::ProcessNumber()) + "-" +
+                                     std::to_string(random() % 1000000000u);
+            std::error_code error;
+            if (std::filesystem::create_directory(base / name, error)) path = (base / name).u8string();
+        }
     }
     ~TemporaryFolder() {
         std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        if (!path.empty()) std::filesystem::remove_all(std::filesystem::u8path(path), ignored);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -29,13 +39,13 @@ public:
     // Makes `relative` (and the folders above it) inside this folder; answers its full path.
     std::string MakeFolder(const std::string& relative) const {
         const std::string full = path + "/" + relative;
-        std::filesystem::create_directories(full);
+        std::filesystem::create_directories(std::filesystem::u8path(full));
         return full;
     }
     // Writes `text` to the file `relative` inside this folder; answers its full path.
     std::string WriteFile(const std::string& relative, const std::string& text) const {
         const std::string full = path + "/" + relative;
-        std::ofstream(full, std::ios::binary) << text;
+        std::ofstream(std::filesystem::u8path(full), std::ios::binary) << text;
         return full;
     }
 
@@ -44,7 +54,7 @@ private:
 };
 
 inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -40,7 +40,7 @@ TEST_F(ProgramRegistry, DifferentTextsGetDifferentPrograms) {
 
 TEST_F(ProgramRegistry, ContextsDoNotShare) {
     std::string error;
-    auto otherContext = headless::GlContext::createEgl(error);
+    auto otherContext = headless::GlContext::createDefault(error);
     ASSERT_TRUE(otherContext) << error;
 
     ffglex::ShaderProgram here, there;

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(Reliability, LifecycleChurnLeavesNoGlObjectAndNoHeapGrowth) {
     std::string error;
-    auto secondContext = headless::GlContext::createEgl(error);
+    auto secondContext = headless::GlContext::createDefault(error);
     ASSERT_TRUE(secondContext) << error;
     headless::GlContext* contexts[] = {context.get(), secondContext.get()};
 

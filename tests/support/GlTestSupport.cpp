@@ -1,13 +1,12 @@
 #include "GlTestSupport.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
 #include "ffglex/ScopedBindings.h"
 #include "ffglex/ScreenQuad.h"
+#include "TestPlatform.h"
 #include "host/GlEntryPoints.h"
 
 namespace vyrtest {
@@ -26,27 +25,26 @@ void main()
 )";
 
 namespace {
-// Keeps the GL driver's libraries loaded for the life of the process. Mesa unloads its driver
-// when the last display is terminated; a leak checker then cannot name what the driver keeps
-// for the process and would blame whatever is loaded at those addresses later.
-void pinLoadedDriverLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") || std::strstr(name, "libLLVM")))
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
+// Set (to anything) where a run without GL would prove nothing, as in the Windows run under
+// Wine: a GL test that cannot get a context then fails instead of being skipped.
+bool glRequired() {
+    const char* value = std::getenv("VYR_REQUIRE_GL");
+    return value && *value;
 }
 }  // namespace
 
 void GlTest::SetUp() {
     std::string error;
-    context = headless::GlContext::createEgl(error);
-    pinLoadedDriverLibraries();
-    if (!context) GTEST_SKIP() << "no EGL context on this machine: " << error;
-    if (!context->makeCurrent()) GTEST_SKIP() << "cannot make the EGL context current: " << context->lastError();
+    context = headless::GlContext::createDefault(error);
+    PinGlDriverLibraries();
+    if (!context) {
+        if (glRequired()) FAIL() << "no OpenGL 4.1 core context: " << error;
+        GTEST_SKIP() << "no OpenGL 4.1 core context on this machine: " << error;
+    }
+    if (!context->makeCurrent()) {
+        if (glRequired()) FAIL() << "cannot make the GL context current: " << context->lastError();
+        GTEST_SKIP() << "cannot make the GL context current: " << context->lastError();
+    }
     ASSERT_TRUE(host::EnsureGlEntryPoints()) << "GL entry points missing";
     while (glGetError() != GL_NO_ERROR) {
     }

@@ -1,35 +1,35 @@
-// The built plug-in module, loaded with dlopen and driven through its raw plugMain, so tests
+// The built plug-in module, loaded as a host loads it and driven through its raw plugMain, so tests
 // see exactly what a host sees: the function codes themselves, and the few sequences every
 // module test repeats (instantiate, set a parameter, run a frame, de-instantiate).
 #pragma once
 
 #include <GL/glew.h>
-#include <dlfcn.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ffgl/FFGLMixed.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
+#include "headless/SharedLibrary.h"
 
 namespace vyrtest {
 
 class ModuleUnderTest {
 public:
     explicit ModuleUnderTest(const char* path) {
-        // Never unloaded: a sanitizer can then still name the code behind what the module allocated.
-        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!handle) {
-            error = dlerror();
-            return;
-        }
-        plugMain = reinterpret_cast<FF_Main_FuncPtr>(dlsym(handle, "plugMain"));
-        setLogCallback = reinterpret_cast<FF_SetLogCallback_FuncPtr>(dlsym(handle, "SetLogCallback"));
+        std::unique_ptr<headless::SharedLibrary> library = headless::SharedLibrary::load(path, error);
+        if (!library) return;
+        plugMain = reinterpret_cast<FF_Main_FuncPtr>(library->function("plugMain"));
+        setLogCallback = reinterpret_cast<FF_SetLogCallback_FuncPtr>(library->function("SetLogCallback"));
+        // Never unloaded: a sanitizer can then still name the code behind what the module
+        // allocated, and every test of the process sees the module as one host load would.
+        loadedForGood().push_back(std::move(library));
     }
     ~ModuleUnderTest() {
         if (plugMain) Call(FF_DEINITIALISE, 0u);
-        if (handle) dlclose(handle);
     }
     ModuleUnderTest(const ModuleUnderTest&) = delete;
     ModuleUnderTest& operator=(const ModuleUnderTest&) = delete;
@@ -110,10 +110,15 @@ public:
         return answer;
     }
 
-    void* handle = nullptr;
     FF_Main_FuncPtr plugMain = nullptr;
     FF_SetLogCallback_FuncPtr setLogCallback = nullptr;
     std::string error;
+
+private:
+    static std::vector<std::unique_ptr<headless::SharedLibrary>>& loadedForGood() {
+        static auto* libraries = new std::vector<std::unique_ptr<headless::SharedLibrary>>();
+        return *libraries;
+    }
 };
 
 }  // namespace vyrtest
