@@ -11,3 +11,21 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_6
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DVYR_BUILD_BENCH=OFF \
   -DVYR_GLEW_SOURCE_DIR="$cache/glew-2.2.0" "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
+
+# The DLLs as a host meets them: two exports, only system imports.
+bash "$root/scripts/check-windows-module.sh" "$build/plugins/Vyr_Tessivaline.dll" "$build/plugins/Vyr_Passthrough.dll"
+
+# What a Windows user downloads: the DLL, the README's Windows section, and the licence texts
+# of what is linked into it (GLEW; the MinGW-w64 runtime with winpthreads; GCC's runtime
+# libraries are under the GCC Runtime Library Exception and need no notice).
+dist="$root/dist"
+stage="$build/dist/Vyr_Tessivaline"
+rm -rf "$stage" && mkdir -p "$stage" "$dist"
+cp "$build/plugins/Vyr_Tessivaline.dll" "$stage/"
+sed -n '/^<!-- windows-users -->$/,/^<!-- \/windows-users -->$/p' "$root/README.md" | sed '1d;$d' >"$stage/README-Windows.txt"
+cp "$cache/glew-2.2.0/LICENSE.txt" "$stage/LICENSE-GLEW.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$stage/LICENSE-MinGW-w64-runtime.txt"
+rm -f "$dist/Vyr_Tessivaline-windows-x64.zip"
+(cd "$build/dist" && zip -qr -X "$dist/Vyr_Tessivaline-windows-x64.zip" Vyr_Tessivaline)
+echo "Windows build: $build/plugins/Vyr_Tessivaline.dll"
+echo "Package:       $dist/Vyr_Tessivaline-windows-x64.zip"
