@@ -1,13 +1,6 @@
+// The current GL context on Linux: whichever of EGL and GLX the host made current.
 #include "GlContextIdentity.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-
-namespace platform {
-GlContextId currentGlContext() { return wglGetCurrentContext(); }
-}  // namespace platform
-
-#else
 #include <dlfcn.h>
 
 #include <atomic>
@@ -59,4 +52,3 @@ GlContextId currentGlContext() {
 }
 
 }  // namespace platform
-#endif
