@@ -1,5 +1,6 @@
 #include "headless/GlContext.h"
 
+#include "headless/GlContextBackends.h"
 #include "headless/GlFunctions.h"
 
 #include <algorithm>
@@ -27,12 +28,34 @@ bool parseGlBackend(const std::string& text, GlBackend& backend) {
         backend = GlBackend::Glx;
         return true;
     }
+    if (text == "wgl") {
+        backend = GlBackend::Wgl;
+        return true;
+    }
     return false;
 }
 
 const char* glBackendName(GlBackend backend) {
-    return backend == GlBackend::Egl ? "egl" : "glx";
+    switch (backend) {
+        case GlBackend::Egl: return "egl";
+        case GlBackend::Glx: return "glx";
+        case GlBackend::Wgl: return "wgl";
+    }
+    return "unknown";
 }
+
+GlBackend defaultGlBackend() {
+    return systemGlBackends().front();
+}
+
+namespace backends {
+
+std::string backendOfAnotherSystem(GlBackend backend, const char* systemName) {
+    return std::string("cannot create an OpenGL context with ") + glBackendName(backend) + ": the " +
+           glBackendName(backend) + " backend exists only on " + systemName;
+}
+
+}  // namespace backends
 
 GlContext* findCurrentGlContext() {
     const GlContextToken current = currentGlContextToken();
@@ -52,7 +75,17 @@ GlContext::~GlContext() {
 }
 
 std::unique_ptr<GlContext> GlContext::create(GlBackend backend, std::string& error) {
-    return backend == GlBackend::Egl ? createEgl(error) : createGlx(error);
+    switch (backend) {
+        case GlBackend::Egl: return createEgl(error);
+        case GlBackend::Glx: return createGlx(error);
+        case GlBackend::Wgl: return createWgl(error);
+    }
+    error = "cannot create an OpenGL context: unknown backend";
+    return nullptr;
+}
+
+std::unique_ptr<GlContext> GlContext::createDefault(std::string& error) {
+    return create(defaultGlBackend(), error);
 }
 
 const GlFunctions& GlContext::gl() const {

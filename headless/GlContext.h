@@ -1,23 +1,31 @@
-// An offscreen OpenGL 4.1 core context that a plug-in can render in. Backends: EGL on
-// Mesa's surfaceless platform (no display at all) and GLX on an X display (e.g. Xvfb).
-// Several contexts may exist at once; each is made current in turn on the calling thread.
+// An offscreen OpenGL 4.1 core context that a plug-in can render in. Backends: on Linux, EGL
+// on Mesa's surfaceless platform (no display at all) and GLX on an X display (e.g. Xvfb); on
+// Windows, WGL on a hidden window. Several contexts may exist at once; each is made current
+// in turn on the calling thread.
 //
-// Nothing here belongs to a window system: the backends are in EglContext.cpp and
-// GlxContext.cpp, and GlContextLinux.cpp picks them for Linux.
+// Nothing here belongs to a window system: the backends are in EglContext.cpp,
+// GlxContext.cpp and WglContext.cpp; GlContextLinux.cpp and GlContextWindows.cpp pick the
+// ones of their system.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace headless {
 
-enum class GlBackend { Egl, Glx };
+enum class GlBackend { Egl, Glx, Wgl };
 
-// "egl" / "glx" <-> GlBackend. Returns false for any other text.
+// "egl" / "glx" / "wgl" <-> GlBackend. Returns false for any other text.
 bool parseGlBackend(const std::string& text, GlBackend& backend);
 const char* glBackendName(GlBackend backend);
 
-// Opaque identity of a native context (EGLContext / GLXContext); only compared.
+// The backends this system has (EGL and GLX on Linux, WGL on Windows), the default first.
+std::vector<GlBackend> systemGlBackends();
+// The one to use when nothing else is asked for: EGL on Linux, WGL on Windows.
+GlBackend defaultGlBackend();
+
+// Opaque identity of a native context (EGLContext / GLXContext / HGLRC); only compared.
 using GlContextToken = const void*;
 
 // The native context current on this thread, whichever backend made it current; null if none.
@@ -50,11 +58,17 @@ public:
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
-    // EGL on EGL_PLATFORM_SURFACELESS_MESA; no window system needed.
+    // Each answers null and the reason when no context can be made, and also when the backend
+    // does not exist on this system.
+    // EGL on EGL_PLATFORM_SURFACELESS_MESA; no window system needed. Linux only.
     static std::unique_ptr<GlContext> createEgl(std::string& error);
-    // GLX on the X display named (empty: $DISPLAY), rendering into a 1x1 pbuffer.
+    // GLX on the X display named (empty: $DISPLAY), rendering into a 1x1 pbuffer. Linux only.
     static std::unique_ptr<GlContext> createGlx(std::string& error, const std::string& displayName = "");
+    // WGL on a hidden window of its own. Windows only.
+    static std::unique_ptr<GlContext> createWgl(std::string& error);
     static std::unique_ptr<GlContext> create(GlBackend backend, std::string& error);
+    // The system's default backend (defaultGlBackend()).
+    static std::unique_ptr<GlContext> createDefault(std::string& error);
 
     // Makes this context current on the calling thread. False (and error text) on failure.
     virtual bool makeCurrent() = 0;

@@ -1,9 +1,13 @@
-// GlContext on Linux: EGL (EglContext.cpp) and GLX (GlxContext.cpp).
+// GlContext on Linux: EGL (EglContext.cpp, the default) and GLX (GlxContext.cpp).
 #include "headless/GlContext.h"
 
 #include "headless/GlContextBackends.h"
 
 namespace headless {
+
+std::vector<GlBackend> systemGlBackends() {
+    return {GlBackend::Egl, GlBackend::Glx};
+}
 
 GlContextToken currentGlContextToken() {
     if (GlContextToken egl = backends::currentEglContextToken()) return egl;
@@ -16,6 +20,11 @@ std::unique_ptr<GlContext> GlContext::createEgl(std::string& error) {
 
 std::unique_ptr<GlContext> GlContext::createGlx(std::string& error, const std::string& displayName) {
     return backends::createGlxContext(error, displayName);
+}
+
+std::unique_ptr<GlContext> GlContext::createWgl(std::string& error) {
+    error = backends::backendOfAnotherSystem(GlBackend::Wgl, "Windows");
+    return nullptr;
 }
 
 }  // namespace headless

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+// Paths are UTF-8 on every system; on Windows stb opens files through their UTF-16 names
+// only when asked to.
+#ifdef _WIN32
+#define STBI_WINDOWS_UTF8
+#define STBIW_WINDOWS_UTF8
+#endif
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_FAILURE_USERMSG

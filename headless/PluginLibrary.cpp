@@ -18,9 +18,11 @@ std::string fixedField(const char* field, std::size_t size) {
     return text;
 }
 
+// The path is UTF-8 on every system (u8path: on Windows a plain string would be taken in
+// the ANSI code page).
 bool fileExists(const std::string& path, std::string& problem) {
     std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), failure);
     if (failure) {
         problem = failure.message();
         return false;

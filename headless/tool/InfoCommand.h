@@ -9,7 +9,7 @@ namespace ffglhost {
 
 struct InfoOptions {
     std::string pluginPath;
-    headless::GlBackend backend = headless::GlBackend::Egl;
+    headless::GlBackend backend = headless::defaultGlBackend();
 };
 
 // Prints to stdout; errors to stderr. Returns the process exit code.

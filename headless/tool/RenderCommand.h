@@ -31,7 +31,7 @@ struct RenderOptions {
     std::string codec = "auto";
     std::string contactSheetPath;
     std::uint32_t contactSheetRows = 6;
-    headless::GlBackend backend = headless::GlBackend::Egl;
+    headless::GlBackend backend = headless::defaultGlBackend();
     bool quiet = false;
 };
 

@@ -10,6 +10,34 @@
 #include <CLI/CLI.hpp>
 
 #include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* backendNote(headless::GlBackend backend) {
+    switch (backend) {
+        case headless::GlBackend::Egl: return "surfaceless";
+        case headless::GlBackend::Glx: return "needs DISPLAY";
+        case headless::GlBackend::Wgl: return "a hidden window";
+    }
+    return "";
+}
+
+// "egl (surfaceless, default) or glx (needs DISPLAY)": this system's backends.
+std::string backendHelp() {
+    const std::vector<headless::GlBackend> backends = headless::systemGlBackends();
+    std::string help;
+    for (std::size_t i = 0; i < backends.size(); ++i) {
+        if (i > 0) help += i + 1 == backends.size() ? " or " : ", ";
+        help += std::string(headless::glBackendName(backends[i])) + " (" + backendNote(backends[i]);
+        if (backends[i] == headless::defaultGlBackend()) help += ", default";
+        help += ")";
+    }
+    return help;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"ffglhost: load an FFGL 2 plug-in headlessly (EGL on Mesa, or GLX on an X display), "
@@ -17,9 +45,10 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.fallthrough();  // --gl may also follow the subcommand
 
-    std::string backendName = "egl";
-    app.add_option("--gl", backendName, "OpenGL context backend: egl (surfaceless, default) or glx (needs DISPLAY)")
-        ->check(CLI::IsMember({"egl", "glx"}));
+    std::string backendName = headless::glBackendName(headless::defaultGlBackend());
+    std::vector<std::string> backendNames;
+    for (headless::GlBackend backend : headless::systemGlBackends()) backendNames.push_back(headless::glBackendName(backend));
+    app.add_option("--gl", backendName, "OpenGL context backend: " + backendHelp())->check(CLI::IsMember(backendNames));
 
     ffglhost::InfoOptions info;
     CLI::App* infoCommand = app.add_subcommand("info", "print a plug-in's identity and parameters");
@@ -93,7 +122,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     ffglhost::watchForInterrupts();
 
-    headless::GlBackend backend = headless::GlBackend::Egl;
+    headless::GlBackend backend = headless::defaultGlBackend();
     headless::parseGlBackend(backendName, backend);
     if (*infoCommand) {
         info.backend = backend;
