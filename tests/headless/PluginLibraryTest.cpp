@@ -3,6 +3,7 @@
 #include "headless/PluginLibrary.h"
 #include "headless/PluginLog.h"
 
+#include <filesystem>
 #include <fstream>
 
 using namespace headless_tests;
@@ -63,6 +64,24 @@ TEST(PluginLibrary, OpensIdentifiesAndInitialises) {
     EXPECT_FALSE(library->supports(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION));
     EXPECT_EQ(library->capability(FF_CAP_MINIMUM_INPUT_FRAMES), 1u);
     EXPECT_EQ(headless::pluginTypeName(identity.type), "effect");
+}
+
+// Paths are UTF-8 on every system; on Windows they reach the loader as UTF-16. The copy has a
+// name of its own, so that no system can hand back the module already loaded under the
+// fixture's name.
+TEST(PluginLibrary, OpensFromAFolderWithANonAsciiName) {
+    ScratchFolder folder;
+    const std::filesystem::path unusualFolder = folder.path() / std::filesystem::u8path(u8"Übung ✓");
+    std::filesystem::create_directories(unusualFolder);
+    const std::filesystem::path copy =
+        unusualFolder / std::filesystem::u8path(u8"Effekt ö" + std::filesystem::u8path(testPluginPath()).extension().u8string());
+    std::filesystem::copy_file(std::filesystem::u8path(testPluginPath()), copy);
+
+    std::string error;
+    auto library = headless::PluginLibrary::open(copy.u8string(), error);
+    ASSERT_TRUE(library) << error;
+    EXPECT_EQ(library->identity().name, "Headless Test");
+    EXPECT_TRUE(library->initialised());
 }
 
 TEST(PluginLibrary, DestroyingDeinitialisesOnce) {
