@@ -8,6 +8,15 @@
 // through GLEW, loaded once a context is current (loadTestGl).
 #ifdef _WIN32
 #include <GL/glew.h>
+// glew.h declares the GL 1.1 functions without their pointer types, and glcorearb.h skips its
+// GL 1.1 part once GLEW has claimed GL_VERSION_1_1: the types the host's table (GlFunctions.h)
+// names from there.
+typedef void(GLAPIENTRY* PFNGLBINDTEXTUREPROC)(GLenum target, GLuint texture);
+typedef void(GLAPIENTRY* PFNGLDELETETEXTURESPROC)(GLsizei n, const GLuint* textures);
+typedef void(GLAPIENTRY* PFNGLGENTEXTURESPROC)(GLsizei n, GLuint* textures);
+typedef void(GLAPIENTRY* PFNGLTEXSUBIMAGE2DPROC)(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                                 GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                                 const void* pixels);
 #else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -25,7 +34,9 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>

@@ -26,6 +26,22 @@ TEST(PluginLibrary, AFileThatIsNotASharedLibraryIsRejected) {
     EXPECT_NE(error.find("cannot load " + path + " as a shared library"), std::string::npos) << error;
 }
 
+#ifdef _WIN32
+// The loader's reason is the system's own message in UTF-8, on one line, with the error number
+// (ERROR_BAD_EXE_FORMAT for a file that is not a module).
+TEST(PluginLibrary, TheLoadersReasonIsTheSystemsMessageAndNumber) {
+    ScratchFolder folder;
+    const std::string path = folder.file("NotALibrary.dll");
+    std::ofstream(std::filesystem::u8path(path)) << "this is text, not a PE module\n";
+    std::string error;
+    EXPECT_FALSE(headless::PluginLibrary::open(path, error));
+    EXPECT_NE(error.find("(error 193)"), std::string::npos) << error;
+    EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << error;
+    const std::size_t reason = error.find(": ") + 2;
+    EXPECT_GT(error.find(" (error 193)"), reason) << "a message comes before the number: " << error;
+}
+#endif
+
 TEST(PluginLibrary, AFolderIsRejected) {
     ScratchFolder folder;
     std::string error;
