@@ -28,7 +28,9 @@ TEST(PluginLibrary, AFileThatIsNotASharedLibraryIsRejected) {
 
 #ifdef _WIN32
 // The loader's reason is the system's own message in UTF-8, on one line, with the error number
-// (ERROR_BAD_EXE_FORMAT for a file that is not a module).
+// (ERROR_BAD_EXE_FORMAT for a file that is not a module). Only the number is checked: Wine
+// words its messages differently from Windows ("Bad EXE format for %1." where Windows says
+// "%1 is not a valid Win32 application.").
 TEST(PluginLibrary, TheLoadersReasonIsTheSystemsMessageAndNumber) {
     ScratchFolder folder;
     const std::string path = folder.file("NotALibrary.dll");
