@@ -7,17 +7,17 @@
 
 using namespace headless_tests;
 
-TEST(GlContext, EglGivesACurrentCoreContextOfAtLeast41) {
+TEST(GlContext, TheDefaultBackendGivesACurrentCoreContextOfAtLeast41) {
     std::string error;
-    auto context = headless::GlContext::createEgl(error);
-    if (!context) GTEST_SKIP() << "no OpenGL 4.1 context available: " << error;
+    auto context = headless::GlContext::createDefault(error);
+    if (!context) HEADLESS_NO_GL_CONTEXT(error);
     EXPECT_FALSE(context->isCurrent());
     ASSERT_TRUE(context->makeCurrent()) << context->lastError();
     EXPECT_TRUE(context->isCurrent());
     EXPECT_EQ(headless::currentGlContextToken(), context->token());
 
     const headless::GlContextDescription description = context->describe();
-    EXPECT_EQ(description.backend, "egl");
+    EXPECT_EQ(description.backend, headless::glBackendName(headless::defaultGlBackend()));
     EXPECT_TRUE(description.coreProfile);
     EXPECT_GE(description.major * 10 + description.minor, 41) << description.version;
     EXPECT_FALSE(description.renderer.empty());
@@ -31,9 +31,9 @@ TEST(GlContext, EglGivesACurrentCoreContextOfAtLeast41) {
 // The host reaches GL only through the table of the context current on this thread.
 TEST(GlContext, TheHostsGlTableIsTheCurrentContexts) {
     std::string error;
-    auto first = headless::GlContext::createEgl(error);
-    if (!first) GTEST_SKIP() << "no OpenGL 4.1 context available: " << error;
-    auto second = headless::GlContext::createEgl(error);
+    auto first = headless::GlContext::createDefault(error);
+    if (!first) HEADLESS_NO_GL_CONTEXT(error);
+    auto second = headless::GlContext::createDefault(error);
     ASSERT_TRUE(second) << error;
     EXPECT_EQ(headless::findCurrentGlContext(), nullptr);
     EXPECT_EQ(headless::findCurrentGl(), nullptr);
@@ -71,9 +71,9 @@ TEST(GlContext, TheHostsGlTableIsTheCurrentContexts) {
 
 TEST(GlContext, TwoContextsUsedInTurnKeepTheirOwnObjects) {
     std::string error;
-    auto first = headless::GlContext::createEgl(error);
-    if (!first) GTEST_SKIP() << "no OpenGL 4.1 context available: " << error;
-    auto second = headless::GlContext::createEgl(error);
+    auto first = headless::GlContext::createDefault(error);
+    if (!first) HEADLESS_NO_GL_CONTEXT(error);
+    auto second = headless::GlContext::createDefault(error);
     ASSERT_TRUE(second) << error;
     ASSERT_NE(first->token(), second->token());
 
@@ -105,6 +105,79 @@ TEST(GlContext, TwoContextsUsedInTurnKeepTheirOwnObjects) {
     second->releaseCurrent();
 }
 
+// Making a context (WGL makes a temporary one current to do it) leaves the current one current.
+TEST(GlContext, MakingAContextLeavesTheCurrentOneCurrent) {
+    std::string error;
+    auto first = headless::GlContext::createDefault(error);
+    if (!first) HEADLESS_NO_GL_CONTEXT(error);
+    ASSERT_TRUE(first->makeCurrent()) << first->lastError();
+    auto second = headless::GlContext::createDefault(error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_TRUE(first->isCurrent());
+    EXPECT_EQ(headless::currentGlContextToken(), first->token());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    first->releaseCurrent();
+
+    auto third = headless::GlContext::createDefault(error);
+    ASSERT_TRUE(third) << error;
+    EXPECT_EQ(headless::currentGlContextToken(), nullptr) << "none was current, none is";
+}
+
+struct SystemBackends {
+    const char* system;
+    headless::GlBackend defaultBackend;
+    std::vector<headless::GlBackend> all;
+};
+
+TEST(GlContext, EachSystemHasItsOwnBackendsAndDefault) {
+#ifdef _WIN32
+    const SystemBackends expected = {"Windows", headless::GlBackend::Wgl, {headless::GlBackend::Wgl}};
+#else
+    const SystemBackends expected = {"Linux", headless::GlBackend::Egl, {headless::GlBackend::Egl, headless::GlBackend::Glx}};
+#endif
+    EXPECT_EQ(headless::defaultGlBackend(), expected.defaultBackend) << expected.system;
+    EXPECT_EQ(headless::systemGlBackends(), expected.all) << expected.system;
+    EXPECT_EQ(headless::systemGlBackends().front(), headless::defaultGlBackend()) << "the default comes first";
+}
+
+struct ForeignBackendCase {
+    const char* name;
+    headless::GlBackend backend;
+    const char* message;
+};
+
+// Asking for another system's backend answers no context and says why, through every way in.
+TEST(GlContext, AnotherSystemsBackendIsRefusedWithAReason) {
+#ifdef _WIN32
+    const ForeignBackendCase cases[] = {
+        {"egl", headless::GlBackend::Egl, "cannot create an OpenGL context with egl: the egl backend exists only on Linux"},
+        {"glx", headless::GlBackend::Glx, "cannot create an OpenGL context with glx: the glx backend exists only on Linux"},
+    };
+#else
+    const ForeignBackendCase cases[] = {
+        {"wgl", headless::GlBackend::Wgl, "cannot create an OpenGL context with wgl: the wgl backend exists only on Windows"},
+    };
+#endif
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string error;
+        EXPECT_FALSE(headless::GlContext::create(test.backend, error));
+        EXPECT_EQ(error, test.message);
+    }
+#ifdef _WIN32
+    std::string error;
+    EXPECT_FALSE(headless::GlContext::createEgl(error));
+    EXPECT_EQ(error, cases[0].message);
+    EXPECT_FALSE(headless::GlContext::createGlx(error, ":0"));
+    EXPECT_EQ(error, cases[1].message);
+#else
+    std::string error;
+    EXPECT_FALSE(headless::GlContext::createWgl(error));
+    EXPECT_EQ(error, cases[0].message);
+#endif
+}
+
+#ifndef _WIN32
 TEST(GlContext, GlxWithoutADisplayFailsWithAReason) {
     std::string error;
     auto context = headless::GlContext::createGlx(error, ":987654");
@@ -130,11 +203,18 @@ TEST(GlContext, GlxOnTheDisplayInDisplayVariable) {
     context->releaseCurrent();
 }
 
+#endif
+
 TEST(GlContext, BackendNamesParse) {
+    for (const headless::GlBackend named : {headless::GlBackend::Egl, headless::GlBackend::Glx, headless::GlBackend::Wgl}) {
+        headless::GlBackend backend = named == headless::GlBackend::Egl ? headless::GlBackend::Glx : headless::GlBackend::Egl;
+        EXPECT_TRUE(headless::parseGlBackend(headless::glBackendName(named), backend)) << headless::glBackendName(named);
+        EXPECT_EQ(backend, named);
+    }
+    EXPECT_STREQ(headless::glBackendName(headless::GlBackend::Egl), "egl");
+    EXPECT_STREQ(headless::glBackendName(headless::GlBackend::Glx), "glx");
+    EXPECT_STREQ(headless::glBackendName(headless::GlBackend::Wgl), "wgl");
     headless::GlBackend backend = headless::GlBackend::Egl;
-    EXPECT_TRUE(headless::parseGlBackend("glx", backend));
-    EXPECT_EQ(backend, headless::GlBackend::Glx);
-    EXPECT_TRUE(headless::parseGlBackend("egl", backend));
-    EXPECT_EQ(backend, headless::GlBackend::Egl);
-    EXPECT_FALSE(headless::parseGlBackend("wgl", backend));
+    for (const char* unknown : {"", "vulkan", "EGL", "wgl "}) EXPECT_FALSE(headless::parseGlBackend(unknown, backend)) << unknown;
+    EXPECT_EQ(backend, headless::GlBackend::Egl) << "left as it was";
 }

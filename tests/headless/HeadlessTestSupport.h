@@ -1,12 +1,26 @@
 // Shared pieces of the headless host tests: a fixture that gives each GL test its own
-// current EGL context (skipping, with the reason, where none can be made), scratch folders
-// and small pictures.
+// current context of the system's default backend (EGL on Linux, WGL on Windows), scratch
+// folders and small pictures.
 #pragma once
 
-// The tests call GL directly, through the system's libOpenGL (the host itself goes through
-// its own table of functions).
+// The tests call GL directly (the host itself goes through its own table of functions): on
+// Linux through the system's libOpenGL; on Windows, whose opengl32 exports GL 1.1 only,
+// through GLEW, loaded once a context is current (loadTestGl).
+#ifdef _WIN32
+#include <GL/glew.h>
+// glew.h declares the GL 1.1 functions without their pointer types, and glcorearb.h skips its
+// GL 1.1 part once GLEW has claimed GL_VERSION_1_1: the types the host's table (GlFunctions.h)
+// names from there.
+typedef void(GLAPIENTRY* PFNGLBINDTEXTUREPROC)(GLenum target, GLuint texture);
+typedef void(GLAPIENTRY* PFNGLDELETETEXTURESPROC)(GLsizei n, const GLuint* textures);
+typedef void(GLAPIENTRY* PFNGLGENTEXTURESPROC)(GLsizei n, GLuint* textures);
+typedef void(GLAPIENTRY* PFNGLTEXSUBIMAGE2DPROC)(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                                 GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                                 const void* pixels);
+#else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#endif
 
 #include "headless/GlContext.h"
 
@@ -18,13 +32,79 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <dlfcn.h>
 #include <unistd.h>
+#endif
+
+// Where no context can be made, a GL test is skipped with the reason on Linux (a machine
+// without Mesa's EGL). On Windows it fails instead: WGL is always there (under Wine too, on an
+// X display), so no context means a broken backend, and a run whose GL tests were skipped
+// would prove nothing.
+#ifdef _WIN32
+#define HEADLESS_NO_GL_CONTEXT(reason) GTEST_FAIL() << "no OpenGL 4.1 context: " << (reason)
+#else
+#define HEADLESS_NO_GL_CONTEXT(reason) GTEST_SKIP() << "no OpenGL 4.1 context available: " << (reason)
+#endif
 
 namespace headless_tests {
 
+#ifdef _WIN32
+// On Windows the fixture modules lie beside the test program: the build's own paths are Unix
+// paths, which mean nothing to Windows (Wine would reach them only through its Z: drive).
+inline std::string besideThisProgram(const char* fileName) {
+    std::wstring program(32768, L'\0');
+    program.resize(GetModuleFileNameW(nullptr, program.data(), DWORD(program.size())));
+    return (std::filesystem::path(program).parent_path() / fileName).u8string();
+}
+inline const char* testPluginPath() {
+    static const std::string path = besideThisProgram(HEADLESS_TEST_PLUGIN);
+    return path.c_str();
+}
+inline const char* noEntryPluginPath() {
+    static const std::string path = besideThisProgram(HEADLESS_NO_ENTRY_PLUGIN);
+    return path.c_str();
+}
+#else
 inline const char* testPluginPath() { return HEADLESS_TEST_PLUGIN; }
 inline const char* noEntryPluginPath() { return HEADLESS_NO_ENTRY_PLUGIN; }
+#endif
+#ifdef HEADLESS_FFGLHOST
 inline const char* ffglhostPath() { return HEADLESS_FFGLHOST; }
+#endif
+
+inline std::string processIdText() {
+#ifdef _WIN32
+    return std::to_string(GetCurrentProcessId());
+#else
+    return std::to_string(::getpid());
+#endif
+}
+
+// Makes the GL functions the tests call reachable; a context must be current. On Windows GLEW
+// looks them up once per process: every context here comes from the same driver, so the
+// addresses serve them all.
+inline bool loadTestGl(std::string& error) {
+#ifdef _WIN32
+    static GLenum result = [] {
+        glewExperimental = GL_TRUE;  // a core context: look every function up, listed or not
+        return glewInit();
+    }();
+    if (result != GLEW_OK) {
+        error = std::string("glewInit failed: ") + reinterpret_cast<const char*>(glewGetErrorString(result));
+        return false;
+    }
+#else
+    (void)error;
+#endif
+    return true;
+}
 
 // Each GL test runs with a fresh context current and ends by checking that GL recorded no
 // error. Objects made in the test body are gone (released) before TearDown.
@@ -32,9 +112,10 @@ class GlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        context_ = headless::GlContext::createEgl(error);
-        if (!context_) GTEST_SKIP() << "no OpenGL 4.1 context available: " << error;
+        context_ = headless::GlContext::createDefault(error);
+        if (!context_) HEADLESS_NO_GL_CONTEXT(error);
         ASSERT_TRUE(context_->makeCurrent()) << context_->lastError();
+        ASSERT_TRUE(loadTestGl(error)) << error;
     }
 
     void TearDown() override {
@@ -55,7 +136,7 @@ public:
         std::string name = test ? test->name() : "run";
         for (char& c : name)
             if (c == '/') c = '_';  // parameterised tests are named "Test/Case"
-        path_ = std::filesystem::temp_directory_path() / ("headless_tests_" + name + "_" + std::to_string(::getpid()));
+        path_ = std::filesystem::temp_directory_path() / ("headless_tests_" + name + "_" + processIdText());
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -63,7 +144,8 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // UTF-8, as the host takes paths on every system.
+    std::string file(const std::string& name) const { return (path_ / std::filesystem::u8path(name)).u8string(); }
     const std::filesystem::path& path() const { return path_; }
 
 private:
@@ -90,16 +172,24 @@ inline const std::uint8_t* pixelAt(const std::vector<std::uint8_t>& pixels, std:
     return &pixels[(std::size_t(y) * width + x) * 4];
 }
 
-}  // namespace headless_tests
-
-#include <dlfcn.h>
-
-namespace headless_tests {
-
 // A second reference to the loaded test plug-in, for reading its counters. It keeps the
 // module loaded (and its counters alive) after a PluginLibrary unloads it.
 class TestPluginCounters {
 public:
+#ifdef _WIN32
+    TestPluginCounters() {
+        HMODULE module = nullptr;
+        const std::wstring path = std::filesystem::u8path(testPluginPath()).wstring();
+        if (GetModuleHandleExW(0, path.c_str(), &module)) {
+            handle_ = module;
+            counter_ = reinterpret_cast<int (*)(const char*)>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "headlessTestPluginCounter")));
+        }
+    }
+    ~TestPluginCounters() {
+        if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+    }
+#else
     TestPluginCounters() {
         handle_ = dlopen(testPluginPath(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         if (handle_)
@@ -108,6 +198,7 @@ public:
     ~TestPluginCounters() {
         if (handle_) dlclose(handle_);
     }
+#endif
     TestPluginCounters(const TestPluginCounters&) = delete;
     TestPluginCounters& operator=(const TestPluginCounters&) = delete;
 

@@ -36,6 +36,23 @@ TEST(ImageIO, SavedFilesHaveThePictureTopAtTheTop) {
     EXPECT_EQ(loaded.rgba, image.rgba);
 }
 
+// Paths are UTF-8 on every system, in folder and file names alike.
+TEST(ImageIO, SavesAndLoadsUnderANonAsciiPath) {
+    ScratchFolder folder;
+    std::filesystem::create_directories(std::filesystem::u8path(folder.file(u8"Übung ✓")));
+    const std::string path = folder.file(u8"Übung ✓/Bild ö.png");
+    headless::Image image;
+    image.width = 1;
+    image.height = 2;
+    image.rgba = {10, 20, 30, 255, 40, 50, 60, 255};
+    std::string error;
+    ASSERT_TRUE(headless::savePng(path, image, error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(path)));
+    headless::Image loaded;
+    ASSERT_TRUE(headless::loadImage(path, loaded, error)) << error;
+    EXPECT_EQ(loaded.rgba, image.rgba);
+}
+
 TEST(ImageIO, MissingAndBrokenFilesAreReported) {
     ScratchFolder folder;
     headless::Image image;

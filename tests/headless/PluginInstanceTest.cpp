@@ -203,7 +203,7 @@ TEST_F(PluginInstanceTest, EffectWithoutInputFailsTheFrame) {
 
 TEST_F(PluginInstanceTest, TwoContextsEachWithTheirOwnInstance) {
     std::string error;
-    auto secondContext = headless::GlContext::createEgl(error);
+    auto secondContext = headless::GlContext::createDefault(error);
     ASSERT_TRUE(secondContext) << error;
 
     auto first = instantiate(4, 4);

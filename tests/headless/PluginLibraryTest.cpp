@@ -3,6 +3,7 @@
 #include "headless/PluginLibrary.h"
 #include "headless/PluginLog.h"
 
+#include <filesystem>
 #include <fstream>
 
 using namespace headless_tests;
@@ -24,6 +25,24 @@ TEST(PluginLibrary, AFileThatIsNotASharedLibraryIsRejected) {
     EXPECT_FALSE(library);
     EXPECT_NE(error.find("cannot load " + path + " as a shared library"), std::string::npos) << error;
 }
+
+#ifdef _WIN32
+// The loader's reason is the system's own message in UTF-8, on one line, with the error number
+// (ERROR_BAD_EXE_FORMAT for a file that is not a module). Only the number is checked: Wine
+// words its messages differently from Windows ("Bad EXE format for %1." where Windows says
+// "%1 is not a valid Win32 application.").
+TEST(PluginLibrary, TheLoadersReasonIsTheSystemsMessageAndNumber) {
+    ScratchFolder folder;
+    const std::string path = folder.file("NotALibrary.dll");
+    std::ofstream(std::filesystem::u8path(path)) << "this is text, not a PE module\n";
+    std::string error;
+    EXPECT_FALSE(headless::PluginLibrary::open(path, error));
+    EXPECT_NE(error.find("(error 193)"), std::string::npos) << error;
+    EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << error;
+    const std::size_t reason = error.find(": ") + 2;
+    EXPECT_GT(error.find(" (error 193)"), reason) << "a message comes before the number: " << error;
+}
+#endif
 
 TEST(PluginLibrary, AFolderIsRejected) {
     ScratchFolder folder;
@@ -63,6 +82,24 @@ TEST(PluginLibrary, OpensIdentifiesAndInitialises) {
     EXPECT_FALSE(library->supports(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION));
     EXPECT_EQ(library->capability(FF_CAP_MINIMUM_INPUT_FRAMES), 1u);
     EXPECT_EQ(headless::pluginTypeName(identity.type), "effect");
+}
+
+// Paths are UTF-8 on every system; on Windows they reach the loader as UTF-16. The copy has a
+// name of its own, so that no system can hand back the module already loaded under the
+// fixture's name.
+TEST(PluginLibrary, OpensFromAFolderWithANonAsciiName) {
+    ScratchFolder folder;
+    const std::filesystem::path unusualFolder = folder.path() / std::filesystem::u8path(u8"Übung ✓");
+    std::filesystem::create_directories(unusualFolder);
+    const std::filesystem::path copy =
+        unusualFolder / std::filesystem::u8path(u8"Effekt ö" + std::filesystem::u8path(testPluginPath()).extension().u8string());
+    std::filesystem::copy_file(std::filesystem::u8path(testPluginPath()), copy);
+
+    std::string error;
+    auto library = headless::PluginLibrary::open(copy.u8string(), error);
+    ASSERT_TRUE(library) << error;
+    EXPECT_EQ(library->identity().name, "Headless Test");
+    EXPECT_TRUE(library->initialised());
 }
 
 TEST(PluginLibrary, DestroyingDeinitialisesOnce) {
