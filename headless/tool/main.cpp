@@ -11,7 +11,60 @@
 
 #include <map>
 
+#ifdef _WIN32
+#include "Utf16Text.h"
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Windows hands main() its arguments in the ANSI code page, which cannot hold every file
+// name; the tool works in UTF-8, so it reads them again from the UTF-16 command line.
+std::vector<std::string> utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(ffglhost::utf16ToUtf8(wide[i]));
+        ::LocalFree(wide);
+    }
+    return arguments;
+}
+
+// The console shows what the tool prints as UTF-8 while it runs, and gets its own code page
+// back afterwards (the setting belongs to the console, not to this process).
+class Utf8Console {
+public:
+    Utf8Console() : previous_(::GetConsoleOutputCP()) {
+        if (previous_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+    }
+    ~Utf8Console() {
+        if (previous_ != 0) ::SetConsoleOutputCP(previous_);
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    UINT previous_;
+};
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    const Utf8Console console;
+    std::vector<std::string> arguments = utf8Arguments();
+    std::vector<char*> argumentPointers;
+    for (auto& argument : arguments) argumentPointers.push_back(argument.data());
+    argumentPointers.push_back(nullptr);
+    if (!arguments.empty()) {
+        argc = int(arguments.size());
+        argv = argumentPointers.data();
+    }
+#endif
     CLI::App app{"ffglhost: load an FFGL 2 plug-in headlessly (EGL on Mesa, or GLX on an X display), "
                  "describe it, render pictures and videos through it, and generate test footage"};
     app.require_subcommand(1);
