@@ -273,6 +273,21 @@ TEST_F(SystemSeams, AMissingProgramIsNamedInTheError) {
     auto child = ffglhost::ChildProcess::start({"ffglhost-no-such-program", "x"}, {}, error);
     EXPECT_FALSE(child);
     EXPECT_NE(error.find("cannot run ffglhost-no-such-program"), std::string::npos) << error;
+
+    // ffmpeg missing from the PATH: video needs it, and the error says so.
+    ScratchFolder emptyFolder;
+    const std::string savedPath = environmentVariable("PATH");
+    setEnvironmentVariable("PATH", emptyFolder.file(""));
+    const bool available = ffglhost::programAvailable("ffmpeg");
+    child = ffglhost::ChildProcess::start({"ffmpeg", "-version"}, {}, error);
+    setEnvironmentVariable("PATH", savedPath);
+    EXPECT_FALSE(available);
+    EXPECT_FALSE(child);
+    EXPECT_EQ(error.rfind("cannot run ffmpeg: ", 0), 0u) << error;
+#ifdef _WIN32
+    EXPECT_NE(error.find("ffmpeg.exe was not found on the PATH"), std::string::npos) << error;
+    EXPECT_NE(error.find("pictures and numbered PNG sequences work without them"), std::string::npos) << error;
+#endif
 }
 
 TEST_F(SystemSeams, WritingToAnEndedChildFails) {
@@ -296,7 +311,9 @@ TEST_F(SystemSeams, KillAndInterruptEndAWaitingChild) {
             const int code = child->wait();
 #ifdef _WIN32
             // Ctrl-Break ends a program without a handler of its own with STATUS_CONTROL_C_EXIT;
-            // without a console to carry the event, interrupt() terminates it with 130.
+            // without a console to carry the event, interrupt() terminates it with 130. Wine 8
+            // does not deliver the event to another process group, console or not, so under
+            // Wine this is always the second case.
             EXPECT_TRUE(code == int(0xC000013A) || code == 130) << code;
 #else
             EXPECT_EQ(code, 130);
