@@ -194,6 +194,24 @@ TEST_F(SystemSeams, PipesCarryBytesBothWaysUnchanged) {
     EXPECT_EQ(child->wait(), 0) << child->errorOutput();
 }
 
+TEST_F(SystemSeams, OurEndsOfPipesStayWithUs) {
+    // A second child started while the first one's input is open must not hold a copy of our
+    // end of it: the first would never see the end of its input, and never end.
+    std::string error;
+    ffglhost::ChildProcessOptions both = ffglhost::readingItsOutput();
+    both.pipeInput = true;
+    auto first = ffglhost::ChildProcess::start({seamChildPath(), "copy"}, both, error);
+    ASSERT_TRUE(first) << error;
+    auto second = ffglhost::ChildProcess::start({seamChildPath(), "copy"}, ffglhost::feedingItsInput(), error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_TRUE(first->write("abc", 3));
+    first->closeInput();
+    EXPECT_EQ(first->readAll(), "abc");
+    EXPECT_EQ(first->wait(), 0);
+    second->closeInput();
+    EXPECT_EQ(second->wait(), 0);
+}
+
 TEST_F(SystemSeams, ExitCodesAndStandardErrorComeBack) {
     const struct {
         const char* name;
