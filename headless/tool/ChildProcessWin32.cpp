@@ -5,6 +5,8 @@
 //
 // Only the child's own ends are inherited: they are made inheritable for the moment of
 // CreateProcessW and listed in PROC_THREAD_ATTRIBUTE_HANDLE_LIST, and our ends never are.
+// (Wine 8 ignores the list and passes on every inheritable handle; our ends not being
+// inheritable is what keeps a second child from holding the first one's input open there.)
 //
 // interrupt() sends Ctrl-Break to the child, which is started as the root of a process group
 // of its own so that the event can be aimed at it alone (GenerateConsoleCtrlEvent cannot send

@@ -196,7 +196,8 @@ TEST_F(SystemSeams, PipesCarryBytesBothWaysUnchanged) {
 
 TEST_F(SystemSeams, OurEndsOfPipesStayWithUs) {
     // A second child started while the first one's input is open must not hold a copy of our
-    // end of it: the first would never see the end of its input, and never end.
+    // end of it: the first would never see the end of its input, and never end. (Wine 8 ignores
+    // PROC_THREAD_ATTRIBUTE_HANDLE_LIST, so there this checks that our ends are not inheritable.)
     std::string error;
     ffglhost::ChildProcessOptions both = ffglhost::readingItsOutput();
     both.pipeInput = true;
