@@ -11,6 +11,16 @@
 
 #include <map>
 
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kPluginFileHelp = "plug-in file (.dll)";
+#else
+constexpr const char* kPluginFileHelp = "plug-in file (.so)";
+#endif
+
+}  // namespace
+
 #ifdef _WIN32
 #include "Utf16Text.h"
 
@@ -76,7 +86,7 @@ int main(int argc, char** argv) {
 
     ffglhost::InfoOptions info;
     CLI::App* infoCommand = app.add_subcommand("info", "print a plug-in's identity and parameters");
-    infoCommand->add_option("plugin", info.pluginPath, "plug-in file (.so)")->required();
+    infoCommand->add_option("plugin", info.pluginPath, kPluginFileHelp)->required();
 
     ffglhost::RenderOptions render;
     std::string padding = "none";
@@ -85,7 +95,7 @@ int main(int argc, char** argv) {
     double renderRate = 0.0;
     CLI::App* renderCommand =
         app.add_subcommand("render", "render a picture, a picture sequence or a video through a plug-in");
-    renderCommand->add_option("plugin", render.pluginPath, "plug-in file (.so)")->required();
+    renderCommand->add_option("plugin", render.pluginPath, kPluginFileHelp)->required();
     renderCommand->add_option("-i,--input", render.inputPaths,
                               "input: a picture (.png, .jpg), a numbered sequence (shot_%04d.png) or any video "
                               "ffmpeg reads; repeat for a mixer's second input");
