@@ -8,10 +8,11 @@ namespace ffglhost {
 
 PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
     // Paths are UTF-8 text everywhere in the tool; u8path and u8string keep them so on
-    // Windows too, where a plain std::string path means the ANSI code page.
-    const std::filesystem::path path = std::filesystem::u8path(finalPath_);
-    const std::string hiddenName = "." + path.filename().u8string() + "." + std::to_string(currentProcessNumber()) + ".partial";
-    temporaryPath_ = (path.parent_path() / std::filesystem::u8path(hiddenName)).u8string();
+    // Windows too, where a plain std::string path means the ANSI code page. The folder part
+    // is kept as it was written, with its own separators.
+    const std::string name = std::filesystem::u8path(finalPath_).filename().u8string();
+    const std::string folder = finalPath_.substr(0, finalPath_.size() - name.size());
+    temporaryPath_ = folder + "." + name + "." + std::to_string(currentProcessNumber()) + ".partial";
 }
 
 PendingFile::~PendingFile() {
