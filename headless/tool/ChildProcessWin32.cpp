@@ -287,6 +287,9 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
 
     std::wstring line = commandLine(arguments);
     std::wstring environment = environmentBlock(options.environment);
+    // The child shares our console, if we have one. (CREATE_NO_WINDOW for a tool without a
+    // console would spare a window, but under Wine it gives the child a console host that
+    // keeps its input pipe open, so that writes to a child that has ended would still succeed.)
     PROCESS_INFORMATION started = {};
     const BOOL created = ::CreateProcessW(
         program.c_str(), line.data(), nullptr, nullptr, TRUE,
