@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-// Paths are UTF-8 on every system; on Windows stb opens files through their UTF-16 names
-// only when asked to.
-#ifdef _WIN32
-#define STBI_WINDOWS_UTF8
-#define STBIW_WINDOWS_UTF8
-#endif
-
+// Paths are UTF-8 on every system. On Windows stb then opens files through _wfopen with the
+// names converted to UTF-16 (a narrow fopen would read them in the ANSI code page).
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_FAILURE_USERMSG
+#define STBI_WINDOWS_UTF8
 #include <stb/stb_image.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
+#define STBIW_WINDOWS_UTF8
 #include <stb/stb_image_write.h>
 
 namespace headless {

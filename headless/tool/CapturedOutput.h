@@ -1,7 +1,8 @@
 // Catches what a plug-in prints while it loads or instantiates (on standard output, standard
 // error or through its log callback), so that a failure can be reported with the plug-in's
 // own diagnostic text, and a success can pass the text on to standard error. Redirecting the
-// process's standard streams is the system's business (CapturedOutputPosix.cpp).
+// process's standard streams is the system's business (CapturedOutputPosix.cpp,
+// CapturedOutputWin32.cpp).
 #pragma once
 
 #include <memory>

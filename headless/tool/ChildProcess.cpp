@@ -1,5 +1,5 @@
 // The parts of ChildProcess that are the same on every system; the rest is in
-// ChildProcessPosix.cpp.
+// ChildProcessPosix.cpp and ChildProcessWin32.cpp.
 #include "ChildProcess.h"
 
 namespace ffglhost {

@@ -2,7 +2,8 @@
 // its standard input and from its standard output. Its standard error goes to a temporary
 // file, so that a chatty child can never block on a full pipe; errorOutput() reads it after
 // the child has ended. Starting, piping and waiting are the system's (ChildProcessPosix.cpp:
-// posix_spawn and pipes); this interface shows none of it.
+// posix_spawn and pipes; ChildProcessWin32.cpp: CreateProcessW and anonymous pipes); this
+// interface shows none of it. Arguments and the environment are UTF-8 text.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,7 @@ namespace ffglhost {
 struct ChildProcessOptions {
     bool pipeInput = false;   // write() feeds the child's standard input
     bool pipeOutput = false;  // read() takes the child's standard output
-    bool inheritOutput = false;  // without pipeOutput: keep our standard output (else /dev/null)
+    bool inheritOutput = false;  // without pipeOutput: keep our standard output (else the null device)
     std::map<std::string, std::string> environment;  // set on top of ours
 };
 
@@ -26,7 +27,8 @@ ChildProcessOptions feedingItsInput();   // input piped from us
 
 class ChildProcess {
 public:
-    // Finds the program on PATH. Null and an error naming it if it cannot be started.
+    // Finds the program on PATH (on Windows as NAME.exe). Null and an error naming it if it
+    // cannot be started.
     static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
                                                const ChildProcessOptions& options, std::string& error);
 
@@ -52,11 +54,13 @@ public:
     // Closes our end of the child's standard input: it sees the end of its input.
     void closeInput();
     // Waits for the child; its exit code (on POSIX systems, 128 + the signal's number for a
-    // child that a signal ended).
+    // child that a signal ended; Windows gives the codes of interrupt() and kill() below the
+    // same numbers where it ends the child itself).
     int wait();
-    // Asks the child to stop as Ctrl-C would (SIGINT), if it still runs.
+    // Asks the child to stop as Ctrl-C would (SIGINT; on Windows Ctrl-Break, or ending it with
+    // code 130 where no console can carry that), if it still runs.
     void interrupt();
-    // Ends the child at once (SIGKILL), if it still runs.
+    // Ends the child at once (SIGKILL; on Windows TerminateProcess with code 137), if it still runs.
     void kill();
 
     const std::string& program() const { return program_; }

@@ -6,6 +6,13 @@
 namespace ffglhost {
 namespace {
 
+// What ends a folder's name in a path: an extension is looked for after the last of these.
+#ifdef _WIN32
+constexpr const char* kFolderSeparators = "/\\";
+#else
+constexpr const char* kFolderSeparators = "/";
+#endif
+
 struct NumberField {
     std::size_t start = std::string::npos;  // the '%'
     std::size_t end = 0;                    // one past the 'd'
@@ -77,7 +84,7 @@ std::string outputPathForFrame(const std::string& pattern, std::uint32_t frameIn
                unescapePercents(pattern.substr(field.end));
     const std::string path = unescapePercents(pattern);
     if (frameCount <= 1) return path;
-    const auto slash = path.find_last_of('/');
+    const auto slash = path.find_last_of(kFolderSeparators);
     auto dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
     return path.substr(0, dot) + "_" + formatNumber(frameIndex, 4, true) + path.substr(dot);

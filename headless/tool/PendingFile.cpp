@@ -2,15 +2,17 @@
 
 #include "SystemFiles.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace ffglhost {
 
 PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
-    const std::filesystem::path path(finalPath_);
-    const std::string hiddenName = "." + path.filename().string() + "." + std::to_string(currentProcessNumber()) + ".partial";
-    temporaryPath_ = (path.parent_path() / hiddenName).string();
+    // Paths are UTF-8 text everywhere in the tool; u8path and u8string keep them so on
+    // Windows too, where a plain std::string path means the ANSI code page. The folder part
+    // is kept as it was written, with its own separators.
+    const std::string name = std::filesystem::u8path(finalPath_).filename().u8string();
+    const std::string folder = finalPath_.substr(0, finalPath_.size() - name.size());
+    temporaryPath_ = folder + "." + name + "." + std::to_string(currentProcessNumber()) + ".partial";
 }
 
 PendingFile::~PendingFile() {
@@ -50,15 +52,16 @@ bool PendingFile::commit(std::string& error) {
 
 void PendingFile::discard() {
     if (settled_) return;
-    std::remove(temporaryPath_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(temporaryPath_), ignored);
     settled_ = true;
 }
 
 bool parentFolderExists(const std::string& path, std::string& error) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::filesystem::path parent = std::filesystem::u8path(path).parent_path();
     std::error_code ignored;
     if (parent.empty() || std::filesystem::is_directory(parent, ignored)) return true;
-    error = "cannot write " + path + ": folder " + parent.string() + " does not exist";
+    error = "cannot write " + path + ": folder " + parent.u8string() + " does not exist";
     return false;
 }
 

@@ -78,7 +78,7 @@ private:
 
 bool exists(const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
+    return std::filesystem::is_regular_file(std::filesystem::u8path(path), ignored);
 }
 
 std::unique_ptr<FrameSource> openSequence(const std::string& pattern, std::string& error) {

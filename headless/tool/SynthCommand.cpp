@@ -63,15 +63,15 @@ void frameForSink(const synth::FigureCanvas& canvas, const std::vector<float>& b
 }  // namespace
 
 std::string defaultBoxesPath(const std::string& outputPath) {
-    std::filesystem::path path(outputPath);
-    std::string stem = path.stem().string();
+    const std::filesystem::path path = std::filesystem::u8path(outputPath);
+    std::string stem = path.stem().u8string();
     const auto percent = stem.find('%');
     if (percent != std::string::npos) {
         stem = stem.substr(0, percent);
         while (!stem.empty() && (stem.back() == '_' || stem.back() == '-' || stem.back() == '.')) stem.pop_back();
         if (stem.empty()) stem = "synth";
     }
-    return (path.parent_path() / (stem + ".boxes.csv")).string();
+    return (path.parent_path() / std::filesystem::u8path(stem + ".boxes.csv")).u8string();
 }
 
 int runSynth(const SynthOptions& options) {

@@ -1,6 +1,7 @@
 // The few file and stream operations that each system does its own way: naming a temporary
 // file apart from other running copies, renaming over an existing file, and telling whether
-// a person is watching standard error. SystemFilesPosix.cpp implements them on Linux.
+// a person is watching standard error. SystemFilesPosix.cpp implements them on Linux,
+// SystemFilesWin32.cpp on Windows. Paths are UTF-8 text on both.
 #pragma once
 
 #include <string>

@@ -39,7 +39,70 @@ std::string backendHelp() {
 
 }  // namespace
 
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kPluginFileHelp = "plug-in file (.dll)";
+#else
+constexpr const char* kPluginFileHelp = "plug-in file (.so)";
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+#include "Utf16Text.h"
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Windows hands main() its arguments in the ANSI code page, which cannot hold every file
+// name; the tool works in UTF-8, so it reads them again from the UTF-16 command line.
+std::vector<std::string> utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(ffglhost::utf16ToUtf8(wide[i]));
+        ::LocalFree(wide);
+    }
+    return arguments;
+}
+
+// The console shows what the tool prints as UTF-8 while it runs, and gets its own code page
+// back afterwards (the setting belongs to the console, not to this process).
+class Utf8Console {
+public:
+    Utf8Console() : previous_(::GetConsoleOutputCP()) {
+        if (previous_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+    }
+    ~Utf8Console() {
+        if (previous_ != 0) ::SetConsoleOutputCP(previous_);
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    UINT previous_;
+};
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    const Utf8Console console;
+    std::vector<std::string> arguments = utf8Arguments();
+    std::vector<char*> argumentPointers;
+    for (auto& argument : arguments) argumentPointers.push_back(argument.data());
+    argumentPointers.push_back(nullptr);
+    if (!arguments.empty()) {
+        argc = int(arguments.size());
+        argv = argumentPointers.data();
+    }
+#endif
     CLI::App app{"ffglhost: load an FFGL 2 plug-in headlessly (EGL on Mesa, or GLX on an X display), "
                  "describe it, render pictures and videos through it, and generate test footage"};
     app.require_subcommand(1);
@@ -52,7 +115,7 @@ int main(int argc, char** argv) {
 
     ffglhost::InfoOptions info;
     CLI::App* infoCommand = app.add_subcommand("info", "print a plug-in's identity and parameters");
-    infoCommand->add_option("plugin", info.pluginPath, "plug-in file (.so)")->required();
+    infoCommand->add_option("plugin", info.pluginPath, kPluginFileHelp)->required();
 
     ffglhost::RenderOptions render;
     std::string padding = "none";
@@ -61,7 +124,7 @@ int main(int argc, char** argv) {
     double renderRate = 0.0;
     CLI::App* renderCommand =
         app.add_subcommand("render", "render a picture, a picture sequence or a video through a plug-in");
-    renderCommand->add_option("plugin", render.pluginPath, "plug-in file (.so)")->required();
+    renderCommand->add_option("plugin", render.pluginPath, kPluginFileHelp)->required();
     renderCommand->add_option("-i,--input", render.inputPaths,
                               "input: a picture (.png, .jpg), a numbered sequence (shot_%04d.png) or any video "
                               "ffmpeg reads; repeat for a mixer's second input");

@@ -4,6 +4,7 @@
 #include "PendingFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -55,7 +56,7 @@ bool writeBoxesFile(const std::string& path, const ClipDescription& clip, const 
     if (!checkBoxesPath(path, error)) return false;
     PendingFile file(path);
     {
-        std::ofstream out(file.temporaryPath());
+        std::ofstream out(std::filesystem::u8path(file.temporaryPath()));
         if (fileExtension(path) == ".json")
             writeJson(out, clip, frames);
         else
@@ -69,7 +70,7 @@ bool writeBoxesFile(const std::string& path, const ClipDescription& clip, const 
 }
 
 bool readBoxesCsv(const std::string& path, std::vector<FrameBoxes>& frames, std::string& error) {
-    std::ifstream in(path);
+    std::ifstream in(std::filesystem::u8path(path));
     if (!in) {
         error = "cannot read " + path;
         return false;

@@ -1,0 +1,31 @@
+// SystemFiles on Windows: the process id, MoveFileExW (which replaces its target in one step
+// when both are on one volume, as a pending file beside its target is) on UTF-16 names, and
+// the console check.
+#include "SystemFiles.h"
+
+#include "Utf16Text.h"
+
+namespace ffglhost {
+
+unsigned long currentProcessNumber() {
+    return static_cast<unsigned long>(::GetCurrentProcessId());
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& reason) {
+    if (::MoveFileExW(utf8ToUtf16(from).c_str(), utf8ToUtf16(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    reason = systemMessage(::GetLastError());
+    return false;
+}
+
+// _isatty is true for any character device, the NUL device among them; only a console has a
+// console mode. The progress bar redraws its line with escape sequences, so the console is
+// also asked to interpret them (Windows 10 and later); one that cannot counts as no terminal.
+bool standardErrorIsTerminal() {
+    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) return false;
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+    return ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+}  // namespace ffglhost
