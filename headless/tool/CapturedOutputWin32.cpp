@@ -4,7 +4,8 @@
 // with _O_TEMPORARY: Windows deletes it when it is closed, even if the process ends first.
 #include "CapturedOutput.h"
 
-#include "Utf16Text.h"
+#include <windows.h>
+
 
 #include <fcntl.h>
 #include <io.h>

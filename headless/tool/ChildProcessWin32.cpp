@@ -17,7 +17,10 @@
 // 128 + 9), likewise.
 #include "ChildProcess.h"
 
-#include "Utf16Text.h"
+#include <windows.h>
+
+#include "headless/WideText.h"
+#include "headless/Win32ErrorText.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -62,10 +65,10 @@ void appendQuoted(std::wstring& line, const std::wstring& argument) {
 std::wstring commandLine(const std::vector<std::string>& arguments) {
     // The program's name is read by other rules (up to the next quote, no escapes); a file
     // name cannot hold a quote, so plain quotes suffice.
-    std::wstring line = L"\"" + utf8ToUtf16(arguments[0]) + L"\"";
+    std::wstring line = L"\"" + headless::wideFromUtf8(arguments[0]) + L"\"";
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         line += L' ';
-        appendQuoted(line, utf8ToUtf16(arguments[i]));
+        appendQuoted(line, headless::wideFromUtf8(arguments[i]));
     }
     return line;
 }
@@ -91,7 +94,7 @@ bool endsWithProgramExtension(const std::wstring& name) {
 // entries (.bat, .cmd, scripts) are left out on purpose: those run through cmd.exe, which
 // would parse the arguments as a shell does.
 std::wstring findProgram(const std::string& name) {
-    const std::wstring wide = utf8ToUtf16(name);
+    const std::wstring wide = headless::wideFromUtf8(name);
     if (wide.empty()) return {};
     if (hasFolder(wide)) {
         if (isFile(wide)) return wide;
@@ -122,7 +125,7 @@ bool sameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
 std::wstring environmentBlock(const std::map<std::string, std::string>& additions) {
     std::vector<std::wstring> entries;
     std::vector<std::wstring> addedNames;
-    for (const auto& [name, value] : additions) addedNames.push_back(utf8ToUtf16(name));
+    for (const auto& [name, value] : additions) addedNames.push_back(headless::wideFromUtf8(name));
     if (wchar_t* block = ::GetEnvironmentStringsW()) {
         for (const wchar_t* entry = block; *entry; entry += std::wcslen(entry) + 1) {
             const std::wstring text = entry;
@@ -135,7 +138,7 @@ std::wstring environmentBlock(const std::map<std::string, std::string>& addition
         }
         ::FreeEnvironmentStringsW(block);
     }
-    for (const auto& [name, value] : additions) entries.push_back(utf8ToUtf16(name + "=" + value));
+    for (const auto& [name, value] : additions) entries.push_back(headless::wideFromUtf8(name + "=" + value));
     std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
         const std::wstring nameA = a.substr(0, a.find(L'=', 1));
         const std::wstring nameB = b.substr(0, b.find(L'=', 1));
@@ -158,13 +161,13 @@ HANDLE createTemporaryFile(std::string& error) {
     wchar_t path[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH || !::GetTempFileNameW(folder, L"ffg", 0, path)) {
-        error = systemMessage(::GetLastError());
+        error = headless::win32ErrorText(::GetLastError());
         return nullptr;
     }
     const HANDLE file = ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        error = systemMessage(::GetLastError());
+        error = headless::win32ErrorText(::GetLastError());
         ::DeleteFileW(path);
         return nullptr;
     }
@@ -221,9 +224,9 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
 
     const std::wstring program = findProgram(arguments[0]);
     if (program.empty()) {
-        const std::string file = hasFolder(utf8ToUtf16(arguments[0])) ? arguments[0] : arguments[0] + ".exe";
+        const std::string file = hasFolder(headless::wideFromUtf8(arguments[0])) ? arguments[0] : arguments[0] + ".exe";
         error = "cannot run " + child->program_ + ": " + file + " was not found" +
-                (hasFolder(utf8ToUtf16(arguments[0])) ? "" : " on the PATH") + missingProgramHint(arguments[0]);
+                (hasFolder(headless::wideFromUtf8(arguments[0])) ? "" : " on the PATH") + missingProgramHint(arguments[0]);
         return nullptr;
     }
 
@@ -247,14 +250,14 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     if (options.pipeInput) {
         if (!::CreatePipe(&childInput, &native.input, &inheritable, kPipeBytes))
-            return failWith("cannot make a pipe: " + systemMessage(::GetLastError()));
+            return failWith("cannot make a pipe: " + headless::win32ErrorText(::GetLastError()));
         ::SetHandleInformation(native.input, HANDLE_FLAG_INHERIT, 0);
     } else {
         childInput = openNullDevice(GENERIC_READ);
     }
     if (options.pipeOutput) {
         if (!::CreatePipe(&native.output, &childOutput, &inheritable, kPipeBytes))
-            return failWith("cannot make a pipe: " + systemMessage(::GetLastError()));
+            return failWith("cannot make a pipe: " + headless::win32ErrorText(::GetLastError()));
         ::SetHandleInformation(native.output, HANDLE_FLAG_INHERIT, 0);
     } else if (options.inheritOutput) {
         const HANDLE ours = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -265,7 +268,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
     }
     childError = inheritableCopy(native.errorFile);
     if (!childInput || !childOutput || !childError)
-        return failWith("cannot prepare " + child->program_ + "'s standard streams: " + systemMessage(::GetLastError()));
+        return failWith("cannot prepare " + child->program_ + "'s standard streams: " + headless::win32ErrorText(::GetLastError()));
 
     // Exactly these three handles go to the child.
     HANDLE inherited[3] = {childInput, childOutput, childError};
@@ -274,7 +277,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
     std::vector<std::uint8_t> listStorage(listBytes);
     auto* attributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
     if (!::InitializeProcThreadAttributeList(attributeList, 1, 0, &listBytes))
-        return failWith("cannot prepare to run " + child->program_ + ": " + systemMessage(::GetLastError()));
+        return failWith("cannot prepare to run " + child->program_ + ": " + headless::win32ErrorText(::GetLastError()));
     ::UpdateProcThreadAttribute(attributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                 sizeof inherited, nullptr, nullptr);
 
@@ -298,7 +301,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
     const DWORD createError = ::GetLastError();
     ::DeleteProcThreadAttributeList(attributeList);
     if (!created)
-        return failWith("cannot run " + child->program_ + " (" + utf16ToUtf8(program) + "): " + systemMessage(createError));
+        return failWith("cannot run " + child->program_ + " (" + headless::utf8FromWide(program) + "): " + headless::win32ErrorText(createError));
     closeChildEnds();
     ::CloseHandle(started.hThread);
     native.process = started.hProcess;

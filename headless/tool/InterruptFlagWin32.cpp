@@ -9,7 +9,8 @@
 // ERROR_NO_DATA or ERROR_BROKEN_PIPE, which ChildProcess::write reports as a false write.
 #include "InterruptFlag.h"
 
-#include "Utf16Text.h"
+#include <windows.h>
+
 
 #include <atomic>
 

@@ -3,7 +3,10 @@
 // the console check.
 #include "SystemFiles.h"
 
-#include "Utf16Text.h"
+#include <windows.h>
+
+#include "headless/WideText.h"
+#include "headless/Win32ErrorText.h"
 
 namespace ffglhost {
 
@@ -12,8 +15,8 @@ unsigned long currentProcessNumber() {
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& reason) {
-    if (::MoveFileExW(utf8ToUtf16(from).c_str(), utf8ToUtf16(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    reason = systemMessage(::GetLastError());
+    if (::MoveFileExW(headless::wideFromUtf8(from).c_str(), headless::wideFromUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    reason = headless::win32ErrorText(::GetLastError());
     return false;
 }
 

@@ -50,8 +50,9 @@ constexpr const char* kPluginFileHelp = "plug-in file (.so)";
 }  // namespace
 
 #ifdef _WIN32
-#include "Utf16Text.h"
+#include "headless/WideText.h"
 
+#include <windows.h>
 #include <shellapi.h>
 
 #include <string>
@@ -65,7 +66,7 @@ std::vector<std::string> utf8Arguments() {
     std::vector<std::string> arguments;
     int count = 0;
     if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) arguments.push_back(ffglhost::utf16ToUtf8(wide[i]));
+        for (int i = 0; i < count; ++i) arguments.push_back(headless::utf8FromWide(wide[i]));
         ::LocalFree(wide);
     }
     return arguments;

@@ -40,7 +40,9 @@ TEST(WindowsCandidateFolders, ShellDocumentsFolderComesFirst) {
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(documents))) << documents;
     // Where the profile's Documents folder has not been moved elsewhere (true of a fresh Wine
     // prefix and of a default Windows installation), the shell folder is this one.
-    if (const char* profile = std::getenv("USERPROFILE")) EXPECT_EQ(documents, std::string(profile) + "\\Documents");
+    if (const char* profile = std::getenv("USERPROFILE")) {
+        EXPECT_EQ(documents, std::string(profile) + "\\Documents");
+    }
 }
 
 TEST(WindowsCandidateFolders, VariablesFollowInOrderEachWithDocumentsVyrFx) {
