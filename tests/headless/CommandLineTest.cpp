@@ -1,11 +1,11 @@
 // ffglhost run as a program, the way people and scripts use it.
 #include "HeadlessTestSupport.h"
 
+#include "ChildProcess.h"
 #include "headless/ImageIO.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <filesystem>
+#include <map>
 
 using namespace headless_tests;
 
@@ -16,36 +16,34 @@ struct RunResult {
     std::string output;  // stdout and stderr together
 };
 
-std::string quoted(const std::string& argument) {
-    std::string result = "'";
-    for (char c : argument) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-RunResult runTool(const std::vector<std::string>& arguments) {
-    std::string command = quoted(ffglhostPath());
-    for (const auto& argument : arguments) command += " " + quoted(argument);
-    command += " 2>&1";
+// Runs ffglhost with `arguments` (never through a shell) and `environment` on top of ours.
+RunResult runTool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {}) {
+    std::vector<std::string> command = {ffglhostPath()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ffglhost::ChildProcessOptions options = ffglhost::readingItsOutput();
+    options.environment = environment;
     RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, read);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string error;
+    std::unique_ptr<ffglhost::ChildProcess> tool = ffglhost::ChildProcess::start(command, options, error);
+    if (!tool) {
+        result.output = error;
+        return result;
+    }
+    result.output = tool->readAll();
+    result.exitCode = tool->wait();
+    result.output += "\n" + tool->errorOutput();
     return result;
 }
 
-bool eglAvailable(std::string& reason) {
-    return headless::GlContext::createEgl(reason) != nullptr;
+bool glAvailable(std::string& reason) {
+    return headless::GlContext::createDefault(reason) != nullptr;
 }
 
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string reason;
-        if (!eglAvailable(reason)) GTEST_SKIP() << "no OpenGL 4.1 context available: " << reason;
+        if (!glAvailable(reason)) HEADLESS_NO_GL_CONTEXT(reason);
         picture_.width = 24;
         picture_.height = 10;
         picture_.rgba = gradientPicture(24, 10);
@@ -140,8 +138,51 @@ TEST_F(CommandLineTest, BadInputsAreErrors) {
     EXPECT_NE(result.exitCode, 0);
     EXPECT_NE(result.output.find("WIDTHxHEIGHT"), std::string::npos) << result.output;
 
-    result = runTool({"info", "/no/such/plugin.so"});
+    const std::string absentPlugin = folder_.file("no such plugin");
+    result = runTool({"info", absentPlugin});
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.output.find("/no/such/plugin.so"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(absentPlugin), std::string::npos) << result.output;
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(CommandLineTest, NumberedSequenceInGivesNumberedSequenceOut) {
+    std::string error;
+    for (int i = 0; i < 3; ++i) {
+        headless::Image frame = picture_;
+        frame.rgba[0] = static_cast<std::uint8_t>(10 * i);  // each frame its own first pixel
+        ASSERT_TRUE(headless::savePng(folder_.file("in_" + std::to_string(i) + ".png"), frame, error)) << error;
+    }
+    const RunResult result = runTool({"render", testPluginPath(), "--input", folder_.file("in_%d.png"), "--output",
+                                      folder_.file("out_%03d.png"), "--set", "Mode=Copy"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    for (int i = 0; i < 3; ++i) {
+        headless::Image frame;
+        ASSERT_TRUE(headless::loadImage(folder_.file("out_00" + std::to_string(i) + ".png"), frame, error)) << error;
+        EXPECT_EQ(frame.rgba[0], 10 * i) << "frame " << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(folder_.file("out_003.png"))));
+}
+
+// Without ffmpeg on the PATH, pictures still render and a video stops with a message that says
+// what is missing, leaving no file behind.
+TEST_F(CommandLineTest, VideoWithoutFfmpegSaysWhatIsMissing) {
+    const std::string emptyFolder = folder_.file("empty path");
+    std::filesystem::create_directories(std::filesystem::u8path(emptyFolder));
+    const std::map<std::string, std::string> noFfmpeg{{"PATH", emptyFolder}};
+
+    const std::string picture = folder_.file("still.png");
+    RunResult result = runTool({"render", testPluginPath(), "--input", input(), "--output", picture}, noFfmpeg);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(picture)));
+
+    const std::string video = folder_.file("clip.mp4");
+    result = runTool({"render", testPluginPath(), "--input", input(), "--output", video, "--frames", "2"}, noFfmpeg);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.output.find("ffmpeg"), std::string::npos) << result.output;
+#ifdef _WIN32
+    EXPECT_NE(result.output.find("ffmpeg.exe was not found on the PATH"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("pictures and numbered PNG sequences work without them"), std::string::npos)
+        << result.output;
+#endif
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(video)));
 }

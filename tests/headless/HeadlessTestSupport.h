@@ -76,7 +76,14 @@ inline const char* testPluginPath() { return HEADLESS_TEST_PLUGIN; }
 inline const char* noEntryPluginPath() { return HEADLESS_NO_ENTRY_PLUGIN; }
 #endif
 #ifdef HEADLESS_FFGLHOST
+#ifdef _WIN32
+inline const char* ffglhostPath() {
+    static const std::string path = besideThisProgram(HEADLESS_FFGLHOST);
+    return path.c_str();
+}
+#else
 inline const char* ffglhostPath() { return HEADLESS_FFGLHOST; }
+#endif
 #endif
 
 inline std::string processIdText() {
