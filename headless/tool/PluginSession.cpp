@@ -34,10 +34,16 @@ PluginSession::~PluginSession() {
     library.reset();
 }
 
+// What to try next when a plug-in fails in one backend's context; nothing where the system has
+// only the one backend (Windows: WGL).
 std::string otherBackendHint(headless::GlBackend backend) {
-    return backend == headless::GlBackend::Egl
-               ? " (if the plug-in needs a GLX context, try --gl glx on an X display, e.g. under Xvfb)"
-               : " (to run without an X display, try --gl egl)";
+    switch (backend) {
+        case headless::GlBackend::Egl:
+            return " (if the plug-in needs a GLX context, try --gl glx on an X display, e.g. under Xvfb)";
+        case headless::GlBackend::Glx: return " (to run without an X display, try --gl egl)";
+        case headless::GlBackend::Wgl: return "";
+    }
+    return "";
 }
 
 bool openPluginLibrary(const std::string& path, PluginSession& session, bool quiet, std::string& error) {

@@ -43,8 +43,10 @@ namespace {
 
 #ifdef _WIN32
 constexpr const char* kPluginFileHelp = "plug-in file (.dll)";
+constexpr const char* kContextsInBrief = "a WGL context on a hidden window";
 #else
 constexpr const char* kPluginFileHelp = "plug-in file (.so)";
+constexpr const char* kContextsInBrief = "EGL on Mesa, or GLX on an X display";
 #endif
 
 }  // namespace
@@ -104,8 +106,8 @@ int main(int argc, char** argv) {
         argv = argumentPointers.data();
     }
 #endif
-    CLI::App app{"ffglhost: load an FFGL 2 plug-in headlessly (EGL on Mesa, or GLX on an X display), "
-                 "describe it, render pictures and videos through it, and generate test footage"};
+    CLI::App app{std::string("ffglhost: load an FFGL 2 plug-in headlessly (") + kContextsInBrief +
+                 "), describe it, render pictures and videos through it, and generate test footage"};
     app.require_subcommand(1);
     app.fallthrough();  // --gl may also follow the subcommand
 
