@@ -1,6 +1,5 @@
 #include "GlTestSupport.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
@@ -25,12 +24,15 @@ void main()
 )";
 
 namespace {
-// Set (to anything) where a run without GL would prove nothing, as in the Windows run under
-// Wine: a GL test that cannot get a context then fails instead of being skipped.
-bool glRequired() {
-    const char* value = std::getenv("VYR_REQUIRE_GL");
-    return value && *value;
-}
+// Where no context can be made, a GL test is skipped with the reason on Linux (a machine
+// without Mesa's EGL). On Windows it fails instead: WGL is always there (under Wine too, on an
+// X display), so no context means a broken backend, and a run whose GL tests were skipped
+// would prove nothing.
+#if defined(_WIN32)
+constexpr bool kGlRequired = true;
+#else
+constexpr bool kGlRequired = false;
+#endif
 }  // namespace
 
 void GlTest::SetUp() {
@@ -38,11 +40,11 @@ void GlTest::SetUp() {
     context = headless::GlContext::createDefault(error);
     PinGlDriverLibraries();
     if (!context) {
-        if (glRequired()) FAIL() << "no OpenGL 4.1 core context: " << error;
+        if (kGlRequired) FAIL() << "no OpenGL 4.1 core context: " << error;
         GTEST_SKIP() << "no OpenGL 4.1 core context on this machine: " << error;
     }
     if (!context->makeCurrent()) {
-        if (glRequired()) FAIL() << "cannot make the GL context current: " << context->lastError();
+        if (kGlRequired) FAIL() << "cannot make the GL context current: " << context->lastError();
         GTEST_SKIP() << "cannot make the GL context current: " << context->lastError();
     }
     ASSERT_TRUE(host::EnsureGlEntryPoints()) << "GL entry points missing";

@@ -1,5 +1,6 @@
-// Support for tests that run GL inside the test process: a fixture that owns an EGL context
-// (skipping with a reason when none can be made, and checking glGetError at the end), float
+// Support for tests that run GL inside the test process: a fixture that owns a context of the
+// system's default backend (EGL on Linux, WGL on Windows; where none can be made it skips with
+// the reason on Linux and fails on Windows; it checks glGetError at the end), float
 // textures from crafted data, and a one-call "draw this program into an RGBA32F target and
 // read it back".
 #pragma once
