@@ -26,7 +26,6 @@ inline const char* tessivalinePluginPath() { return VYR_TESSIVALINE_PLUGIN; }
 inline const char* brokenShaderPluginPath() { return VYR_BROKEN_SHADER_PLUGIN; }
 inline const char* glewPluginPath() { return HEADLESS_GLEW_PLUGIN; }
 inline const char* sharedGlewPluginPath() { return HEADLESS_SHARED_GLEW_PLUGIN; }
-inline const char* crashingPluginPath() { return HEADLESS_CRASHING_PLUGIN; }
 
 struct ToolRun {
     int exitCode = -1;
