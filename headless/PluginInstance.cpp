@@ -23,6 +23,10 @@ std::unique_ptr<PluginInstance> PluginInstance::create(PluginLibrary& library, s
         error = "cannot instantiate " + who + ": no GL context is current";
         return nullptr;
     }
+    if (!library.prepareCurrentContext(error)) {
+        error = "cannot instantiate " + who + ": " + error;
+        return nullptr;
+    }
     FFGLViewportStruct viewport{0, 0, width, height};
     const FFMixed answer = library.call(FF_INSTANTIATE_GL, mixedFromPointer(&viewport), nullptr);
     if (isFailedAddress(answer)) {

@@ -10,6 +10,12 @@
 namespace headless {
 namespace {
 
+PluginCallObserver callObserver = nullptr;
+
+// glewInit's answers that matter here (GL/glew.h).
+constexpr unsigned int kGlewOk = 0;
+constexpr unsigned int kGlewNoGlxDisplay = 4;
+
 // The fixed-size character fields of function 0 are not C strings: stop at the first NUL
 // and drop trailing blanks.
 std::string fixedField(const char* field, std::size_t size) {
@@ -35,6 +41,10 @@ bool fileExists(const std::string& path, std::string& problem) {
 }
 
 }  // namespace
+
+void setPluginCallObserver(PluginCallObserver observer) {
+    callObserver = observer;
+}
 
 std::string pluginTypeName(FFUInt32 type) {
     switch (type) {
@@ -64,7 +74,9 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
     }
     auto setLogCallback = reinterpret_cast<FF_SetLogCallback_FuncPtr>(module->function("SetLogCallback"));
 
+    std::optional<SharedGlewEntryPoints> sharedGlew = module->sharedGlew();
     std::unique_ptr<PluginLibrary> library(new PluginLibrary(path, std::move(module), plugMain, setLogCallback));
+    library->sharedGlew_ = std::move(sharedGlew);
     if (setLogCallback) setLogCallback(&forwardPluginLog);
     if (!library->readIdentity(error)) return nullptr;
     if (!library->initialise()) {
@@ -106,7 +118,38 @@ bool PluginLibrary::readIdentity(std::string& error) {
 }
 
 FFMixed PluginLibrary::call(FFUInt32 functionCode, FFMixed input, FFInstanceID instance) const {
-    return plugMain_(functionCode, input, instance);
+    const PluginCallObserver observer = callObserver;
+    if (observer) observer(*this, functionCode, PluginCallStage::Entering);
+    const FFMixed answer = plugMain_(functionCode, input, instance);
+    if (observer) observer(*this, functionCode, PluginCallStage::Returned);
+    return answer;
+}
+
+const std::string& PluginLibrary::sharedGlewFile() const {
+    static const std::string none;
+    return sharedGlew_ ? sharedGlew_->file : none;
+}
+
+bool PluginLibrary::sharedGlewMissingInCurrentContext() const {
+    return sharedGlew_ && sharedGlewContexts_.count(currentGlContextToken()) == 0;
+}
+
+bool PluginLibrary::prepareCurrentContext(std::string& error) {
+    if (!sharedGlew_ || !initialiseSharedGlew_) return true;
+    const GlContextToken context = currentGlContextToken();
+    if (!context || sharedGlewContexts_.count(context)) return true;
+    *sharedGlew_->experimental = 1;  // the core profile's entry points too, not only listed extensions
+    const unsigned int status = sharedGlew_->initialise();
+    bool loaded = !sharedGlew_->loadedFunctions.empty();
+    for (void* const* function : sharedGlew_->loadedFunctions) loaded = loaded && *function != nullptr;
+    if (!(status == kGlewOk || (status == kGlewNoGlxDisplay && loaded))) {
+        error = "cannot initialise the shared GLEW (" + sharedGlew_->file + ") that plug-in " + identity_.name +
+                " uses: glewInit answered " + std::to_string(status) +
+                (loaded ? std::string() : ", and its GL entry points are missing");
+        return false;
+    }
+    sharedGlewContexts_.insert(context);
+    return true;
 }
 
 bool PluginLibrary::initialise() {

@@ -2,19 +2,32 @@
 // initialised (function 34). Typed wrappers cover the functions that need no instance.
 // Destroying it deinitialises the plug-in (function 2) and unloads the file; every
 // PluginInstance made from it must be released first.
+//
+// A plug-in that uses the process's shared GLEW (Linux plug-ins linking libGLEW.so, which
+// leave glewInit() to the host) gets that GLEW initialised in each context before its first
+// instance there: see prepareCurrentContext().
 #pragma once
 
 #include "ffgl/FFGL.h"
+#include "headless/GlContext.h"
 #include "headless/ParameterDescription.h"
+#include "headless/SharedLibrary.h"
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace headless {
 
-class SharedLibrary;
+class PluginLibrary;
+
+// Told just before and just after every call into a plug-in's plugMain, process-wide: lets a
+// program say which call was in progress should the plug-in crash. Null (the default): none.
+enum class PluginCallStage { Entering, Returned };
+using PluginCallObserver = void (*)(const PluginLibrary& library, FFUInt32 functionCode, PluginCallStage stage);
+void setPluginCallObserver(PluginCallObserver observer);
 
 // Function 0. Name and ID are trimmed copies of the fixed-size fields.
 struct PluginIdentity {
@@ -75,6 +88,21 @@ public:
     // need an instance, see ParameterTable::fillDisplayNames).
     std::vector<ParameterDescription> describeParameters() const;
 
+    // The shared GLEW the plug-in uses (empty file name: its own static GLEW, or none).
+    const std::string& sharedGlewFile() const;
+    // Whether the host initialises that GLEW (default yes); turning it off shows how the
+    // plug-in fares without.
+    void setSharedGlewInitialisation(bool enabled) { initialiseSharedGlew_ = enabled; }
+    // True when the plug-in uses a shared GLEW that has not been initialised in the current
+    // context: its GL entry points there may still be null.
+    bool sharedGlewMissingInCurrentContext() const;
+    // Readies the current context for the plug-in: initialises its shared GLEW there once
+    // (glewExperimental set, then glewInit). GLX-flavoured GLEW answers
+    // GLEW_ERROR_NO_GLX_DISPLAY on an EGL context after loading every GL entry point; that
+    // is accepted when the entry points are there. False and the reason otherwise. Does
+    // nothing for other plug-ins. PluginInstance::create calls it.
+    bool prepareCurrentContext(std::string& error);
+
     bool initialised() const { return initialised_; }
     // Function 34 / function 2. open() initialises; the destructor deinitialises.
     bool initialise();
@@ -91,6 +119,9 @@ private:
     FF_SetLogCallback_FuncPtr setLogCallback_ = nullptr;
     PluginIdentity identity_;
     bool initialised_ = false;
+    std::optional<SharedGlewEntryPoints> sharedGlew_;
+    bool initialiseSharedGlew_ = true;
+    std::set<GlContextToken> sharedGlewContexts_;
 };
 
 }  // namespace headless

@@ -4,12 +4,26 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace headless {
 
 // The address of an exported function, to be cast to the function's real type.
 using SharedLibraryFunction = void (*)();
+
+// A GLEW that a library takes from the process instead of carrying its own: on Linux,
+// plug-ins built the usual way link Debian's shared libGLEW.so and leave glewInit() to the
+// host. Reached through the library's own handle, so the host needs no GLEW of its own.
+struct SharedGlewEntryPoints {
+    std::string file;                          // the GLEW library file, e.g. libGLEW.so.2.2
+    unsigned int (*initialise)() = nullptr;    // glewInit
+    unsigned char* experimental = nullptr;     // glewExperimental
+    // A few of GLEW's function pointer variables (__glewCreateShader...), all set once
+    // glewInit has loaded the entry points.
+    std::vector<void* const*> loadedFunctions;
+};
 
 class SharedLibrary {
 public:
@@ -24,6 +38,10 @@ public:
 
     // The exported function of that name, or null.
     virtual SharedLibraryFunction function(const char* name) const = 0;
+
+    // The shared GLEW this library uses, or nothing when it has its own (static) GLEW or none.
+    // Always nothing on Windows, where GLEW is linked into each plug-in and initialised by it.
+    virtual std::optional<SharedGlewEntryPoints> sharedGlew() const = 0;
 
 protected:
     SharedLibrary() = default;

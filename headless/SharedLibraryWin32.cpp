@@ -19,6 +19,10 @@ public:
         return reinterpret_cast<SharedLibraryFunction>(GetProcAddress(module_, name));
     }
 
+    // Windows has no shared GLEW convention: plug-ins link GLEW into themselves and call
+    // glewInit() on their own, so there is nothing for the host to initialise.
+    std::optional<SharedGlewEntryPoints> sharedGlew() const override { return std::nullopt; }
+
 private:
     HMODULE module_;
 };

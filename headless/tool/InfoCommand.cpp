@@ -1,5 +1,7 @@
 #include "InfoCommand.h"
 
+#include "CrashReport.h"
+#include "PluginSession.h"
 #include "TextTable.h"
 #include "headless/ParameterTable.h"
 #include "headless/PluginInstance.h"
@@ -7,6 +9,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 namespace ffglhost {
 namespace {
@@ -44,6 +47,20 @@ std::string notesColumn(const headless::ParameterDescription& parameter) {
     return notes;
 }
 
+std::string parameterSection(const headless::ParameterTable& parameters) {
+    std::ostringstream text;
+    text << "\nParameters (" << parameters.size() << ")\n";
+    TextTable table({"#", "Name", "Display name", "Type", "Default", "Range", "Notes"});
+    for (const auto& parameter : parameters.parameters()) {
+        table.addRow({std::to_string(parameter.index), parameter.name,
+                      parameter.displayName.empty() ? "-" : parameter.displayName,
+                      headless::parameterTypeName(parameter.type), defaultColumn(parameter), rangeColumn(parameter),
+                      notesColumn(parameter)});
+    }
+    table.print(text);
+    return text.str();
+}
+
 // Display names need an instance, and an instance needs a GL context. Without one the
 // table is still printed, with the display names left out.
 void fillDisplayNames(headless::PluginLibrary& library, headless::ParameterTable& table, headless::GlBackend backend) {
@@ -72,6 +89,7 @@ int runInfo(const InfoOptions& options) {
         std::cerr << "ffglhost: " << error << '\n';
         return 1;
     }
+    followEnvironment(*library);
     const auto& identity = library->identity();
     std::cout << "Plug-in      " << identity.name << '\n'
               << "ID           " << identity.id << '\n'
@@ -93,17 +111,14 @@ int runInfo(const InfoOptions& options) {
     std::cout << "Log callback " << (library->hasLogCallback() ? "yes" : "no") << '\n';
 
     headless::ParameterTable parameters(library->describeParameters());
+    // The instance comes last: should the plug-in crash making it, what it answered without
+    // one is printed all the same (the table without display names), then the crash line.
+    std::cout.flush();
+    setOutputOnCrash(parameterSection(parameters));
     fillDisplayNames(*library, parameters, options.backend);
+    setOutputOnCrash({});
 
-    std::cout << "\nParameters (" << parameters.size() << ")\n";
-    TextTable table({"#", "Name", "Display name", "Type", "Default", "Range", "Notes"});
-    for (const auto& parameter : parameters.parameters()) {
-        table.addRow({std::to_string(parameter.index), parameter.name,
-                      parameter.displayName.empty() ? "-" : parameter.displayName,
-                      headless::parameterTypeName(parameter.type), defaultColumn(parameter), rangeColumn(parameter),
-                      notesColumn(parameter)});
-    }
-    table.print(std::cout);
+    std::cout << parameterSection(parameters);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "PendingFile.h"
 
+#include "CrashReport.h"
 #include "SystemFiles.h"
 
 #include <filesystem>
@@ -13,6 +14,7 @@ PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath
     const std::string name = std::filesystem::u8path(finalPath_).filename().u8string();
     const std::string folder = finalPath_.substr(0, finalPath_.size() - name.size());
     temporaryPath_ = folder + "." + name + "." + std::to_string(currentProcessNumber()) + ".partial";
+    rememberPendingFile(temporaryPath_);
 }
 
 PendingFile::~PendingFile() {
@@ -47,6 +49,7 @@ bool PendingFile::commit(std::string& error) {
         return false;
     }
     settled_ = true;
+    forgetPendingFile(temporaryPath_);
     return true;
 }
 
@@ -55,6 +58,7 @@ void PendingFile::discard() {
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::u8path(temporaryPath_), ignored);
     settled_ = true;
+    forgetPendingFile(temporaryPath_);
 }
 
 bool parentFolderExists(const std::string& path, std::string& error) {

@@ -2,6 +2,8 @@
 
 #include "CapturedOutput.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace ffglhost {
@@ -46,6 +48,11 @@ std::string otherBackendHint(headless::GlBackend backend) {
     return "";
 }
 
+void followEnvironment(headless::PluginLibrary& library) {
+    const char* off = std::getenv("FFGLHOST_NO_SHARED_GLEW_INIT");
+    library.setSharedGlewInitialisation(!(off && *off && std::strcmp(off, "0") != 0));
+}
+
 bool openPluginLibrary(const std::string& path, PluginSession& session, bool quiet, std::string& error) {
     CapturedOutput captured;
     session.library = headless::PluginLibrary::open(path, error);
@@ -54,6 +61,7 @@ bool openPluginLibrary(const std::string& path, PluginSession& session, bool qui
         error = withPluginText(error, pluginText);
         return false;
     }
+    followEnvironment(*session.library);
     passOn(pluginText, quiet);
     return true;
 }

@@ -22,6 +22,10 @@ struct PluginSession {
     ~PluginSession();
 };
 
+// What the environment asks of a loaded plug-in: FFGLHOST_NO_SHARED_GLEW_INIT=1 leaves its
+// shared GLEW uninitialised (to see how it fares without).
+void followEnvironment(headless::PluginLibrary& library);
+
 bool openPluginLibrary(const std::string& path, PluginSession& session, bool quiet, std::string& error);
 bool startPluginInstance(PluginSession& session, headless::GlBackend backend, std::uint32_t width,
                          std::uint32_t height, bool quiet, std::string& error);

@@ -8,6 +8,7 @@
 #include "RenderCommand.h"
 
 #include "ContactSheet.h"
+#include "CrashReport.h"
 #include "FrameSink.h"
 #include "FrameSource.h"
 #include "InterruptFlag.h"
@@ -334,6 +335,7 @@ LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, Plu
             break;
         }
 
+        setCrashFrame(index);
         const headless::HostTime time = headless::hostTimeAtFrame(clock, index);
         instance.setTime(time.seconds);
         instance.setBeatInfo(time.beatsPerMinute, time.barPhase);

@@ -2,6 +2,7 @@
 //   ffglhost info PLUGIN
 //   ffglhost render PLUGIN --input in.mov --output out.mp4 [--set NAME=VALUE ...] [--sheet sheet.png]
 //   ffglhost synth --output people.mov [--people 3] [--seed 1]
+#include "CrashReport.h"
 #include "InfoCommand.h"
 #include "InterruptFlag.h"
 #include "RenderCommand.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
 
     headless::GlBackend backend = headless::defaultGlBackend();
     headless::parseGlBackend(backendName, backend);
+    ffglhost::reportPluginCrashes(backend);
     if (*infoCommand) {
         info.backend = backend;
         return ffglhost::runInfo(info);

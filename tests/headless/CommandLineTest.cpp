@@ -165,6 +165,27 @@ TEST_F(CommandLineTest, NumberedSequenceInGivesNumberedSequenceOut) {
 
 // Without ffmpeg on the PATH, pictures still render and a video stops with a message that says
 // what is missing, leaving no file behind.
+// The fixture writes through a null pointer in its second frame. Linux names the signal and
+// suggests the other backend; Windows names the exception and has no other backend.
+TEST_F(CommandLineTest, APluginCrashEndsTheToolWithOneLineItsOwnStatusAndNoFileLeft) {
+    const RunResult run = runTool({"render", crashingPluginPath(), "-i", input(), "-o", folder_.file("out.png"), "-n", "3"},
+                                  {{"HEADLESS_CRASH_IN", "frame"}});
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+#ifdef _WIN32
+    const std::string fault = "(access violation)", hint = "";
+#else
+    const std::string fault = "(SIGSEGV)", hint = "; try the other backend: --gl glx";
+#endif
+    const std::string line = std::string("ffglhost: plug-in ") +
+                             std::filesystem::u8path(crashingPluginPath()).filename().u8string() + " crashed " + fault +
+                             " in function 17 (FF_PROCESS_OPENGL) at frame 1" + hint;
+    EXPECT_EQ(run.output, "\n" + line) << "standard output empty, then the line alone on standard error";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        left.push_back(entry.path().filename().u8string());
+    EXPECT_EQ(left, std::vector<std::string>{"input.png"});
+}
+
 TEST_F(CommandLineTest, VideoWithoutFfmpegSaysWhatIsMissing) {
     const std::string emptyFolder = folder_.file("empty path");
     std::filesystem::create_directories(std::filesystem::u8path(emptyFolder));

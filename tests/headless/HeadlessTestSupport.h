@@ -71,9 +71,18 @@ inline const char* noEntryPluginPath() {
     static const std::string path = besideThisProgram(HEADLESS_NO_ENTRY_PLUGIN);
     return path.c_str();
 }
+#ifdef HEADLESS_CRASHING_PLUGIN
+inline const char* crashingPluginPath() {
+    static const std::string path = besideThisProgram(HEADLESS_CRASHING_PLUGIN);
+    return path.c_str();
+}
+#endif
 #else
 inline const char* testPluginPath() { return HEADLESS_TEST_PLUGIN; }
 inline const char* noEntryPluginPath() { return HEADLESS_NO_ENTRY_PLUGIN; }
+#ifdef HEADLESS_CRASHING_PLUGIN
+inline const char* crashingPluginPath() { return HEADLESS_CRASHING_PLUGIN; }
+#endif
 #endif
 #ifdef HEADLESS_FFGLHOST
 #ifdef _WIN32

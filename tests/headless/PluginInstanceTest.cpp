@@ -280,3 +280,22 @@ TEST_F(PluginInstanceTest, StateSnapshotsShowWhatAFrameLeftBehind) {
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);
 }
+
+#ifndef _WIN32
+// The fixture links the shared libGLEW.so and never calls glewInit: the library initialises
+// that GLEW in the context before the first instance, or the plug-in's shader calls would go
+// through null pointers.
+TEST_F(PluginInstanceTest, ASharedGlewIsInitialisedInTheContextBeforeTheFirstInstance) {
+    std::string error;
+    auto library = headless::PluginLibrary::open(HEADLESS_SHARED_GLEW_PLUGIN, error);
+    ASSERT_TRUE(library) << error;
+    EXPECT_EQ(std::filesystem::path(library->sharedGlewFile()).filename().string().rfind("libGLEW.so", 0), 0u)
+        << library->sharedGlewFile();
+    EXPECT_TRUE(library->sharedGlewMissingInCurrentContext());
+    auto instance = headless::PluginInstance::create(*library, 16, 16, error);
+    ASSERT_TRUE(instance) << error;
+    EXPECT_FALSE(library->sharedGlewMissingInCurrentContext());
+    instance->release();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+#endif

@@ -44,6 +44,48 @@ TEST(PluginLibrary, TheLoadersReasonIsTheSystemsMessageAndNumber) {
 }
 #endif
 
+namespace {
+
+struct ObservedCall {
+    FFUInt32 functionCode;
+    headless::PluginCallStage stage;
+    bool operator==(const ObservedCall& other) const {
+        return functionCode == other.functionCode && stage == other.stage;
+    }
+};
+std::vector<ObservedCall> observedCalls;
+
+void recordCall(const headless::PluginLibrary&, FFUInt32 functionCode, headless::PluginCallStage stage) {
+    observedCalls.push_back({functionCode, stage});
+}
+
+}  // namespace
+
+TEST(PluginLibrary, TheCallObserverHearsOfEachCallBeforeAndAfterIt) {
+    std::string error;
+    auto library = headless::PluginLibrary::open(testPluginPath(), error);
+    ASSERT_TRUE(library) << error;
+    observedCalls.clear();
+    headless::setPluginCallObserver(&recordCall);
+    library->extendedInfo();
+    library->parameterCount();
+    headless::setPluginCallObserver(nullptr);
+    library->parameterCount();
+    const std::vector<ObservedCall> expected = {{FF_GET_EXTENDED_INFO, headless::PluginCallStage::Entering},
+                                                {FF_GET_EXTENDED_INFO, headless::PluginCallStage::Returned},
+                                                {FF_GET_NUM_PARAMETERS, headless::PluginCallStage::Entering},
+                                                {FF_GET_NUM_PARAMETERS, headless::PluginCallStage::Returned}};
+    EXPECT_TRUE(observedCalls == expected) << observedCalls.size() << " calls observed";
+}
+
+TEST(PluginLibrary, APluginWithoutGlewHasNoSharedGlewToInitialise) {
+    std::string error;
+    auto library = headless::PluginLibrary::open(testPluginPath(), error);
+    ASSERT_TRUE(library) << error;
+    EXPECT_EQ(library->sharedGlewFile(), "");
+    EXPECT_FALSE(library->sharedGlewMissingInCurrentContext());
+}
+
 TEST(PluginLibrary, AFolderIsRejected) {
     ScratchFolder folder;
     std::string error;

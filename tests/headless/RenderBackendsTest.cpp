@@ -1,6 +1,8 @@
 // The same pictures rendered on both GL backends: EGL (surfaceless) and GLX on an Xvfb
 // server the test starts itself. Also a plug-in built on GLX-flavoured GLEW, which runs on
-// EGL thanks to ffglhost's GLX stand-in, and fails there without it, with a hint to use GLX.
+// EGL thanks to ffglhost's GLX stand-in, and fails there without it, with a hint to use GLX;
+// and one built like the SDK's quick-start effects, on the shared libGLEW.so that ffglhost
+// initialises for it, which crashes (reported, with a GLEW hint) when ffglhost does not.
 #include "RenderToolSupport.h"
 
 using namespace headless_tests;
@@ -91,6 +93,50 @@ TEST_F(RenderBackendsTest, WithoutTheStandInAGlewPluginFailsOnEglAndTheErrorSugg
     EXPECT_NE(run.errors.find("glewInit failed"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("try --gl glx"), std::string::npos) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(folder_.file("never.png")));
+}
+
+TEST_F(RenderBackendsTest, SharedGlewPluginDescribesItselfAndPassesItsInputThroughOnBothBackends) {
+    const headless::Image input = [] {
+        headless::Image image;
+        image.width = 96;
+        image.height = 54;
+        image.rgba = gradientPicture(96, 54);  // opaque: what is stored is exactly what was drawn
+        return image;
+    }();
+    std::string error;
+    ASSERT_TRUE(headless::savePng(folder_.file("opaque.png"), input, error)) << error;
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> backends = {{"egl", {}}};
+    if (xvfb_->running()) backends.push_back({"glx", onXvfb()});
+    for (const auto& [backend, environment] : backends) {
+        SCOPED_TRACE(backend);
+        const ToolRun info = runFfglhost({"--gl", backend, "info", sharedGlewPluginPath()}, environment);
+        EXPECT_EQ(info.exitCode, 0) << info.all();
+        EXPECT_NE(info.output.find("Shared GLEW"), std::string::npos) << info.all();
+        EXPECT_EQ(info.errors, "");
+        const std::string output = folder_.file("shared_" + backend + ".png");
+        const ToolRun render = runFfglhost(
+            {"--gl", backend, "render", sharedGlewPluginPath(), "-i", folder_.file("opaque.png"), "-o", output, "--pad"},
+            environment);
+        EXPECT_EQ(render.exitCode, 0) << render.all();
+        headless::Image rendered;
+        ASSERT_TRUE(headless::loadImage(output, rendered, error)) << error;
+        EXPECT_EQ(rendered.rgba, input.rgba);
+    }
+    if (!xvfb_->running()) GTEST_SKIP() << "GLX not checked: " << xvfb_->problem();
+}
+
+TEST_F(RenderBackendsTest, SharedGlewLeftUninitialisedCrashesThePluginAndTheLineSaysSo) {
+    const std::vector<std::string> before = filesIn(folder_.path());
+    const ToolRun run = runFfglhost({"--gl", "egl", "render", sharedGlewPluginPath(), "-i", folder_.file("in.png"), "-o",
+                                     folder_.file("never.png")},
+                                    {{"FFGLHOST_NO_SHARED_GLEW_INIT", "1"}});
+    EXPECT_EQ(run.exitCode, 3) << run.all();
+    EXPECT_EQ(run.errors.rfind("ffglhost: plug-in headless_shared_glew_plugin.so crashed (SIGSEGV) in function 18 "
+                               "(FF_INSTANTIATE_GL) before the first frame; GLEW not initialised",
+                               0),
+              0u)
+        << run.errors;
+    EXPECT_EQ(filesIn(folder_.path()), before);
 }
 
 TEST_F(RenderBackendsTest, GlxWithoutADisplaySaysHowToGetOne) {

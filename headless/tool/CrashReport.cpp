@@ -1,0 +1,106 @@
+#include "CrashReport.h"
+
+#include "CrashLine.h"
+#include "headless/FfglFunctionNames.h"
+#include "headless/PluginLibrary.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+
+namespace ffglhost {
+namespace {
+
+PreparedCrashLine line;
+std::set<std::string> pendingFiles;
+std::string pendingOutput;
+headless::GlBackend crashBackend = headless::defaultGlBackend();
+bool frameStarted = false;
+std::uint64_t frame = 0;
+
+// The file name of the plug-in last called, kept so that calls do not rebuild it.
+const headless::PluginLibrary* namedLibrary = nullptr;
+std::string libraryFileName;
+std::string sharedGlewFileName;
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::u8path(path).filename().u8string();
+}
+
+// Nothing where the system has only the one backend (Windows: WGL).
+const char* otherBackend(headless::GlBackend backend) {
+    switch (backend) {
+        case headless::GlBackend::Egl: return "glx";
+        case headless::GlBackend::Glx: return "egl";
+        case headless::GlBackend::Wgl: return nullptr;
+    }
+    return nullptr;
+}
+
+void prepareLine(const headless::PluginLibrary& library, FFUInt32 functionCode, headless::PluginCallStage stage) {
+    if (stage == headless::PluginCallStage::Returned) {
+        line.insideCall = 0;
+        return;
+    }
+    if (namedLibrary != &library) {
+        namedLibrary = &library;
+        libraryFileName = fileNameOf(library.path());
+        sharedGlewFileName = fileNameOf(library.sharedGlewFile());
+    }
+    line.insideCall = 0;  // while the line is being rewritten
+    std::snprintf(line.before, sizeof line.before, "ffglhost: plug-in %s crashed (", libraryFileName.c_str());
+    char when[64];
+    if (frameStarted)
+        std::snprintf(when, sizeof when, "at frame %" PRIu64, frame);
+    else
+        std::snprintf(when, sizeof when, "before the first frame");
+    std::string hint;
+    if (library.sharedGlewMissingInCurrentContext()) {
+        hint = "; GLEW not initialised: the plug-in uses the shared " + sharedGlewFileName +
+               " and leaves glewInit to the host";
+    } else if (const char* other = otherBackend(crashBackend)) {
+        hint = std::string("; try the other backend: --gl ") + other;
+    }
+    std::snprintf(line.after, sizeof line.after, ") in function %u (%s) %s%s\n", unsigned(functionCode),
+                  headless::ffglFunctionName(functionCode), when, hint.c_str());
+    line.insideCall = 1;
+}
+
+}  // namespace
+
+const PreparedCrashLine& preparedCrashLine() {
+    return line;
+}
+
+const std::set<std::string>& pendingFilesToDelete() {
+    return pendingFiles;
+}
+
+const std::string& outputOnCrash() {
+    return pendingOutput;
+}
+
+void reportPluginCrashes(headless::GlBackend backend) {
+    crashBackend = backend;
+    installCrashHandler();
+    headless::setPluginCallObserver(&prepareLine);
+}
+
+void setCrashFrame(std::uint64_t index) {
+    frameStarted = true;
+    frame = index;
+}
+
+void rememberPendingFile(const std::string& path) {
+    pendingFiles.insert(path);
+}
+
+void forgetPendingFile(const std::string& path) {
+    pendingFiles.erase(path);
+}
+
+void setOutputOnCrash(const std::string& text) {
+    pendingOutput = text;
+}
+
+}  // namespace ffglhost
