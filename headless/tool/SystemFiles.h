@@ -1,6 +1,6 @@
 // The few file and stream operations that each system does its own way: naming a temporary
-// file apart from other running copies, renaming over an existing file, and telling whether
-// a person is watching standard error. SystemFilesPosix.cpp implements them on Linux,
+// file apart from other running copies, renaming over an existing file, telling whether
+// a person is watching standard error, and finding this program's own file. SystemFilesPosix.cpp implements them on Linux,
 // SystemFilesWin32.cpp on Windows. Paths are UTF-8 text on both.
 #pragma once
 
@@ -17,5 +17,9 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& re
 
 // True when standard error is a terminal (rather than a file or a pipe).
 bool standardErrorIsTerminal();
+
+// The full path of the running program's file, to start it again as a child. Empty if the
+// system cannot tell.
+std::string currentProgramPath();
 
 }  // namespace ffglhost
