@@ -133,7 +133,7 @@ void checkParameters(const headless::ParameterTable& parameters, CheckReport& re
         if (!names.insert(parameter.name).second) repeated.push_back("\"" + parameter.name + "\"");
     }
     report.add(kSection, "parameter names", repeated.empty() ? Verdict::Pass : Verdict::Fail,
-               repeated.empty() ? std::to_string(parameters.size()) + " parameters, names distinct"
+               repeated.empty() ? std::to_string(parameters.size()) + (parameters.size() == 1 ? " parameter" : " parameters") + ", names distinct"
                                 : "repeated: " + joined(repeated));
 }
 

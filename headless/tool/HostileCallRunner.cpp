@@ -13,15 +13,18 @@ namespace {
 
 const char* const kSection = "hostile calls (each in a child process)";
 
+// A line without its ending: "\n", or "\r\n" from a Windows child, whose standard output is
+// in text mode.
 bool readLine(ChildProcess& child, std::string& line) {
     line.clear();
     char c = 0;
     bool any = false;
     while (child.read(&c, 1)) {
         any = true;
-        if (c == '\n') return true;
+        if (c == '\n') break;
         line += c;
     }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return any;
 }
 
