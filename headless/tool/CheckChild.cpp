@@ -1,6 +1,7 @@
 #include "CheckChild.h"
 
 #include "HostileCalls.h"
+#include "SystemFiles.h"
 #include "headless/PluginLibrary.h"
 
 #include <iostream>
@@ -24,6 +25,8 @@ int childError(const std::string& message) {
 }  // namespace
 
 int runCheckChild(const CheckChildOptions& options) {
+    // A crash is what the parent is waiting to see: no dialog may hold the child.
+    endAtOnceOnFaults();
     std::string error;
     auto context = headless::GlContext::create(options.backend, error);
     if (!context) return childError(error);

@@ -109,13 +109,18 @@ void runCase(headless::PluginLibrary& library, const FrameCase& frameCase, std::
     probe.release();
 }
 
+// A line keeps to the first few findings and counts the rest.
+constexpr std::size_t kFindingsShown = 3;
+
 void addLine(CheckReport& report, const std::string& name, const std::vector<std::string>& found, Verdict verdict,
              const std::string& passDetail, const std::string& prefix = "") {
     if (found.empty()) {
         report.add(kSection, name, Verdict::Pass, passDetail);
-    } else {
-        report.add(kSection, name, verdict, prefix + joined(found));
+        return;
     }
+    std::vector<std::string> shown(found.begin(), found.begin() + std::min(found.size(), kFindingsShown));
+    if (found.size() > kFindingsShown) shown.push_back("and " + std::to_string(found.size() - kFindingsShown) + " more");
+    report.add(kSection, name, verdict, prefix + joined(shown));
 }
 
 }  // namespace

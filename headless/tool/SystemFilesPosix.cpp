@@ -31,4 +31,6 @@ std::string currentProgramPath() {
     return failure ? std::string() : path.string();
 }
 
+void endAtOnceOnFaults() {}
+
 }  // namespace ffglhost

@@ -1,6 +1,6 @@
 // SystemFiles on Windows: the process id, MoveFileExW (which replaces its target in one step
 // when both are on one volume, as a pending file beside its target is) on UTF-16 names, and
-// the console check, GetModuleFileNameW.
+// the console check, GetModuleFileNameW, SetErrorMode.
 #include "SystemFiles.h"
 
 #include <windows.h>
@@ -43,6 +43,14 @@ std::string currentProgramPath() {
         }
         path.resize(path.size() * 2);
     }
+}
+
+// The error mode keeps Windows' own dialogs away; Wine does not look at it and starts its
+// debugger for an unhandled exception unless a top-level filter has handled it first. The
+// filter's answer ends the process with the exception's code.
+void endAtOnceOnFaults() {
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
 }
 
 }  // namespace ffglhost
