@@ -36,7 +36,16 @@
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                      \
     X(PFNGLGETSTRINGPROC, GetString)                          \
     X(PFNGLGETTEXIMAGEPROC, GetTexImage)                      \
+    X(PFNGLISBUFFERPROC, IsBuffer)                            \
     X(PFNGLISENABLEDPROC, IsEnabled)                          \
+    X(PFNGLISFRAMEBUFFERPROC, IsFramebuffer)                  \
+    X(PFNGLISPROGRAMPROC, IsProgram)                          \
+    X(PFNGLISQUERYPROC, IsQuery)                              \
+    X(PFNGLISRENDERBUFFERPROC, IsRenderbuffer)                \
+    X(PFNGLISSAMPLERPROC, IsSampler)                          \
+    X(PFNGLISSHADERPROC, IsShader)                            \
+    X(PFNGLISTEXTUREPROC, IsTexture)                          \
+    X(PFNGLISVERTEXARRAYPROC, IsVertexArray)                  \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                      \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                        \
     X(PFNGLREADPIXELSPROC, ReadPixels)                        \

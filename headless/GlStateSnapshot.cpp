@@ -2,6 +2,8 @@
 
 #include "headless/GlFunctions.h"
 
+#include <utility>
+
 namespace headless {
 namespace {
 
@@ -41,6 +43,16 @@ private:
     GlStateSnapshot& snapshot_;
 };
 
+// Texture targets other than 2D whose binding each unit also keeps.
+const std::pair<std::string, GLenum> kOtherTextureTargets[] = {
+    {"GL_TEXTURE_BINDING_1D", GL_TEXTURE_BINDING_1D},
+    {"GL_TEXTURE_BINDING_3D", GL_TEXTURE_BINDING_3D},
+    {"GL_TEXTURE_BINDING_RECTANGLE", GL_TEXTURE_BINDING_RECTANGLE},
+    {"GL_TEXTURE_BINDING_CUBE_MAP", GL_TEXTURE_BINDING_CUBE_MAP},
+    {"GL_TEXTURE_BINDING_2D_ARRAY", GL_TEXTURE_BINDING_2D_ARRAY},
+    {"GL_TEXTURE_BINDING_BUFFER", GL_TEXTURE_BINDING_BUFFER},
+};
+
 }  // namespace
 
 GlStateSnapshot GlStateSnapshot::capture(int textureUnits) {
@@ -69,6 +81,10 @@ GlStateSnapshot GlStateSnapshot::capture(int textureUnits) {
         record.add("GL_TEXTURE_BINDING_2D" + suffix, &value, 1);
         gl.GetIntegerv(GL_SAMPLER_BINDING, &value);
         record.add("GL_SAMPLER_BINDING" + suffix, &value, 1);
+        for (const auto& [name, query] : kOtherTextureTargets) {
+            gl.GetIntegerv(query, &value);
+            record.add(name + suffix, &value, 1);
+        }
     }
     gl.ActiveTexture(GLenum(activeTexture));
 
@@ -89,6 +105,14 @@ GlStateSnapshot GlStateSnapshot::capture(int textureUnits) {
     record.integer("GL_UNPACK_ALIGNMENT", GL_UNPACK_ALIGNMENT);
     record.integer("GL_PACK_ALIGNMENT", GL_PACK_ALIGNMENT);
     record.integer("GL_UNPACK_ROW_LENGTH", GL_UNPACK_ROW_LENGTH);
+    record.integer("GL_DRAW_FRAMEBUFFER_BINDING", GL_DRAW_FRAMEBUFFER_BINDING);
+    record.integer("GL_READ_FRAMEBUFFER_BINDING", GL_READ_FRAMEBUFFER_BINDING);
+    record.integer("GL_VIEWPORT", GL_VIEWPORT, 4);
+    record.integer("GL_SCISSOR_BOX", GL_SCISSOR_BOX, 4);
+    record.integer("GL_ELEMENT_ARRAY_BUFFER_BINDING", GL_ELEMENT_ARRAY_BUFFER_BINDING);
+    record.integer("GL_COPY_READ_BUFFER_BINDING", GL_COPY_READ_BUFFER_BINDING);
+    record.integer("GL_COPY_WRITE_BUFFER_BINDING", GL_COPY_WRITE_BUFFER_BINDING);
+    record.integer("GL_TRANSFORM_FEEDBACK_BUFFER_BINDING", GL_TRANSFORM_FEEDBACK_BUFFER_BINDING);
     return snapshot;
 }
 

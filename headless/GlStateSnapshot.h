@@ -1,6 +1,7 @@
 // The GL state a plug-in is expected to leave as it found it after processing a frame:
-// bound program, vertex array, buffers, textures and samplers, active texture unit, the
-// usual capabilities, blending, masks and pixel storage. Capture one before and one after
+// bound program, vertex array, buffers, textures (every target) and samplers, active texture
+// unit, the usual capabilities, blending, masks, pixel storage, the framebuffer bindings,
+// viewport and scissor box. Capture one before and one after
 // a frame and compare them to catch plug-ins that leak state into their host.
 #pragma once
 
@@ -17,7 +18,8 @@ struct GlStateSnapshot {
     std::vector<Entry> entries;
 
     // Needs a current GL context. Texture and sampler bindings are read for the first
-    // `textureUnits` units (the active unit is restored afterwards).
+    // `textureUnits` units, at most all the context has (the active unit is restored
+    // afterwards).
     static GlStateSnapshot capture(int textureUnits = 8);
 };
 

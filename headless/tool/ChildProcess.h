@@ -77,6 +77,10 @@ private:
     std::unique_ptr<Native> native_;
 };
 
+// An exit code from wait() in words: "exit status 139 (signal 11: Segmentation fault)" on
+// POSIX systems, "exit status 0xC0000005 (access violation)" on Windows.
+std::string describeExitCode(int code);
+
 // True if a program of that name is on PATH.
 bool programAvailable(const std::string& name);
 

@@ -70,6 +70,15 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 
 }  // namespace
 
+std::string describeExitCode(int code) {
+    std::string text = "exit status " + std::to_string(code);
+    if (code > 128 && code < 128 + 65) {
+        const char* name = ::strsignal(code - 128);
+        text += " (signal " + std::to_string(code - 128) + (name ? std::string(": ") + name : std::string()) + ")";
+    }
+    return text;
+}
+
 bool programAvailable(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "/usr/bin:/bin";

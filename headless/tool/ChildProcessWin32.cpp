@@ -23,6 +23,7 @@
 #include "headless/Win32ErrorText.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 
 namespace ffglhost {
@@ -208,6 +209,24 @@ struct ChildProcess::Native {
     int exitCode = -1;
     std::vector<std::uint8_t> gathered;  // rows collected for one write, reused
 };
+
+// Exception codes (0xC0000000 and up) are what a process that faulted ends with.
+std::string describeExitCode(int code) {
+    const unsigned long value = static_cast<unsigned long>(static_cast<DWORD>(code));
+    if (value < 0xC0000000ul) return "exit status " + std::to_string(code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", value);
+    std::string text = std::string("exit status ") + hex;
+    switch (value) {
+        case 0xC0000005ul: text += " (access violation)"; break;
+        case 0xC00000FDul: text += " (stack overflow)"; break;
+        case 0xC000001Dul: text += " (illegal instruction)"; break;
+        case 0xC0000094ul: text += " (integer division by zero)"; break;
+        case 0xC0000409ul: text += " (stack buffer overrun or abort)"; break;
+        default: break;
+    }
+    return text;
+}
 
 bool programAvailable(const std::string& name) {
     return !findProgram(name).empty();

@@ -1,6 +1,7 @@
 // The few file and stream operations that each system does its own way: naming a temporary
-// file apart from other running copies, renaming over an existing file, and telling whether
-// a person is watching standard error. SystemFilesPosix.cpp implements them on Linux,
+// file apart from other running copies, renaming over an existing file, telling whether
+// a person is watching standard error, finding this program's own file, and letting a process
+// that faults end at once. SystemFilesPosix.cpp implements them on Linux,
 // SystemFilesWin32.cpp on Windows. Paths are UTF-8 text on both.
 #pragma once
 
@@ -17,5 +18,14 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& re
 
 // True when standard error is a terminal (rather than a file or a pipe).
 bool standardErrorIsTerminal();
+
+// The full path of the running program's file, to start it again as a child. Empty if the
+// system cannot tell.
+std::string currentProgramPath();
+
+// From now on a fault in this process ends it at once with its code, without a system dialog
+// or debugger waiting for someone to answer (Windows' error box, Wine's crash dialog). Nothing
+// to do on POSIX systems, where a fault ends the process by its signal.
+void endAtOnceOnFaults();
 
 }  // namespace ffglhost

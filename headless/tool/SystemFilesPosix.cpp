@@ -1,5 +1,5 @@
-// SystemFiles on POSIX systems: getpid, rename (which replaces its target in one step) and
-// isatty.
+// SystemFiles on POSIX systems: getpid, rename (which replaces its target in one step),
+// isatty and /proc/self/exe (Linux).
 #include "SystemFiles.h"
 
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace ffglhost {
 
@@ -23,5 +24,13 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& re
 bool standardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) != 0;
 }
+
+std::string currentProgramPath() {
+    std::error_code failure;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", failure);
+    return failure ? std::string() : path.string();
+}
+
+void endAtOnceOnFaults() {}
 
 }  // namespace ffglhost

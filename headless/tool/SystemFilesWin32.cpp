@@ -1,6 +1,6 @@
 // SystemFiles on Windows: the process id, MoveFileExW (which replaces its target in one step
 // when both are on one volume, as a pending file beside its target is) on UTF-16 names, and
-// the console check.
+// the console check, GetModuleFileNameW, SetErrorMode.
 #include "SystemFiles.h"
 
 #include <windows.h>
@@ -29,6 +29,28 @@ bool standardErrorIsTerminal() {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) return false;
     if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
     return ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+// Paths may exceed MAX_PATH: the buffer grows until the whole name fits.
+std::string currentProgramPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return headless::utf8FromWide(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// The error mode keeps Windows' own dialogs away; Wine does not look at it and starts its
+// debugger for an unhandled exception unless a top-level filter has handled it first. The
+// filter's answer ends the process with the exception's code.
+void endAtOnceOnFaults() {
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
 }
 
 }  // namespace ffglhost

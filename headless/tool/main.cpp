@@ -2,6 +2,9 @@
 //   ffglhost info PLUGIN
 //   ffglhost render PLUGIN --input in.mov --output out.mp4 [--set NAME=VALUE ...] [--sheet sheet.png]
 //   ffglhost synth --output people.mov [--people 3] [--seed 1]
+//   ffglhost check PLUGIN [--json]
+#include "CheckChild.h"
+#include "CheckCommand.h"
 #include "CrashReport.h"
 #include "InfoCommand.h"
 #include "InterruptFlag.h"
@@ -186,15 +189,39 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "png", "h264", "prores", "qtrle", "vp9"}));
     synthCommand->add_flag("-q,--quiet", synth.quiet, "no progress bar or summary");
 
+    ffglhost::CheckOptions check;
+    CLI::App* checkCommand = app.add_subcommand(
+        "check", "report how a plug-in keeps the host contract: description, frames, GL state and objects, "
+                 "hostile calls (exit status 4 if a check fails)");
+    checkCommand->add_option("plugin", check.pluginPath, kPluginFileHelp)->required();
+    checkCommand->add_flag("--json", check.json, "print the report as JSON");
+
+    // The child process of `check` that makes its hostile calls; not shown in --help.
+    ffglhost::CheckChildOptions checkChild;
+    CLI::App* checkChildCommand = app.add_subcommand("check-child", "");
+    checkChildCommand->group("");
+    checkChildCommand->add_option("plugin", checkChild.pluginPath)->required();
+    checkChildCommand->add_option("calls", checkChild.calls);
+
     CLI11_PARSE(app, argc, argv);
     ffglhost::watchForInterrupts();
 
     headless::GlBackend backend = headless::defaultGlBackend();
     headless::parseGlBackend(backendName, backend);
-    ffglhost::reportPluginCrashes(backend);
+    // A check's child process dies of the plug-in's fault as it is, so that the check names
+    // the fault itself; everywhere else a crash gives the one-line report.
+    if (!*checkChildCommand) ffglhost::reportPluginCrashes(backend);
     if (*infoCommand) {
         info.backend = backend;
         return ffglhost::runInfo(info);
+    }
+    if (*checkCommand) {
+        check.backend = backend;
+        return ffglhost::runCheck(check);
+    }
+    if (*checkChildCommand) {
+        checkChild.backend = backend;
+        return ffglhost::runCheckChild(checkChild);
     }
     if (*synthCommand) {
         if (synthFrames) synth.frames = synthFrames;

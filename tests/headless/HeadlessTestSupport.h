@@ -14,6 +14,7 @@
 typedef void(GLAPIENTRY* PFNGLBINDTEXTUREPROC)(GLenum target, GLuint texture);
 typedef void(GLAPIENTRY* PFNGLDELETETEXTURESPROC)(GLsizei n, const GLuint* textures);
 typedef void(GLAPIENTRY* PFNGLGENTEXTURESPROC)(GLsizei n, GLuint* textures);
+typedef GLboolean(GLAPIENTRY* PFNGLISTEXTUREPROC)(GLuint texture);
 typedef void(GLAPIENTRY* PFNGLTEXSUBIMAGE2DPROC)(GLenum target, GLint level, GLint xoffset, GLint yoffset,
                                                  GLsizei width, GLsizei height, GLenum format, GLenum type,
                                                  const void* pixels);
