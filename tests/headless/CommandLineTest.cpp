@@ -207,3 +207,27 @@ TEST_F(CommandLineTest, VideoWithoutFfmpegSaysWhatIsMissing) {
 #endif
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(video)));
 }
+
+// ffglhost check on both systems: a clean plug-in passes, and a plug-in that crashes on one
+// null record fails that line alone, its child process's death reported and the calls after it
+// made by a fresh child.
+TEST_F(CommandLineTest, CheckPassesACleanPluginAndNamesTheCallThatCrashedItsChild) {
+    RunResult result = runTool({"check", checkFixturePath(CHECK_FAULT_NONE_PLUGIN)});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find(", 0 warn, 0 fail"), std::string::npos) << result.output;
+
+    result = runTool({"check", checkFixturePath(CHECK_FAULT_NULL_RANGE_PLUGIN)});
+    EXPECT_EQ(result.exitCode, 4) << result.output;
+    EXPECT_NE(result.output.find(", 1 fail"), std::string::npos) << result.output;
+    const auto lineOf = [&](const std::string& call) {
+        const std::size_t at = result.output.find(call);
+        if (at == std::string::npos) return std::string();
+        const std::size_t start = result.output.rfind('\n', at) + 1;
+        return result.output.substr(start, result.output.find('\n', at) - start);
+    };
+    const std::string crashed = lineOf("null record, get range (41)");
+    EXPECT_EQ(crashed.rfind("  fail  ", 0), 0u) << crashed;
+    EXPECT_NE(crashed.find("crashed: exit status"), std::string::npos) << crashed;
+    const std::string after = lineOf("de-instantiate without a frame");
+    EXPECT_EQ(after.rfind("  pass  ", 0), 0u) << after;
+}

@@ -85,6 +85,13 @@ inline const char* noEntryPluginPath() { return HEADLESS_NO_ENTRY_PLUGIN; }
 inline const char* crashingPluginPath() { return HEADLESS_CRASHING_PLUGIN; }
 #endif
 #endif
+#ifdef CHECK_FAULT_NONE_PLUGIN
+#ifdef _WIN32
+inline std::string checkFixturePath(const char* fileName) { return besideThisProgram(fileName); }
+#else
+inline std::string checkFixturePath(const char* path) { return path; }
+#endif
+#endif
 #ifdef HEADLESS_FFGLHOST
 #ifdef _WIN32
 inline const char* ffglhostPath() {
