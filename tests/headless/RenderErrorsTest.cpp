@@ -19,12 +19,8 @@ protected:
     void SetUp() override {
         std::string reason;
         if (!headless::GlContext::createEgl(reason)) GTEST_SKIP() << "no OpenGL 4.1 context available: " << reason;
-        headless::Image image;
-        image.width = 32;
-        image.height = 18;
-        image.rgba = gradientPicture(32, 18);
         std::string error;
-        ASSERT_TRUE(headless::savePng(folder_.file("in.png"), image, error)) << error;
+        ASSERT_TRUE(headless::savePng(folder_.file("in.png"), gradientImage(32, 18), error)) << error;
         std::ofstream(folder_.file("broken.mp4")) << "this is not a video, only text with a video's name\n";
         std::ofstream(folder_.file("text.so")) << "not a shared library\n";
     }

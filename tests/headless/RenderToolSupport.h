@@ -34,6 +34,15 @@ struct ToolRun {
     std::string all() const { return output + "\n" + errors; }
 };
 
+// A width x height picture of gradientPicture's colours, to save as a tool's input.
+inline headless::Image gradientImage(std::uint32_t width, std::uint32_t height) {
+    headless::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba = gradientPicture(width, height);
+    return image;
+}
+
 inline ToolRun runFfglhost(const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment = {}) {
     std::vector<std::string> command = {ffglhostPath()};
