@@ -59,6 +59,7 @@ public:
     const vyrfx::PingPongPair& GetMaskFieldPair() const { return fields.maskFieldPair; }
     const vyrfx::PingPongPair& GetMotionFieldPair() const { return fields.motionFieldPair; }
     const vyrfx::PingPongPair& GetPhysicsFieldPair() const { return fields.physicsFieldPair; }
+    const vyrfx::PingPongPair& GetSpringPair() const { return fields.springPair; }
     const vyrfx::PingPongPair& GetStabilisedInputPair() const { return stabilisation.stabilisedInputPair; }
     const vyrfx::PingPongPair& GetRevealPair() const { return stabilisation.revealPair; }
     const vyrfx::RenderTarget& GetInertiaTarget() const { return fields.inertiaTarget; }
