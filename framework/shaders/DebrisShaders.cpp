@@ -438,11 +438,29 @@ void main()
         ivec2 tile = ( ivec2( gl_FragCoord.xy ) - viewOrigin ) / tileSize;
         pieces = texelFetch( binTex, clamp( tile, ivec2( 0 ), textureSize( binTex, 0 ) - 1 ), 0 );
     }
-    for( int word = 0; word < 3; ++word )
+    // One loop over all listed pieces: a loop runs its body at least once wherever the
+    // renderer steps pixels in lockstep, so one loop costs less than one per word.
+    uvec3 pending = pieces.xyz;
+    while( true )
     {
-    for( uint pending = pieces[word]; pending != 0u; pending &= pending - 1u )
-    {
-        int i = word * 32 + findLSB( pending );
+        int i;
+        if( pending.x != 0u )
+        {
+            i = findLSB( pending.x );
+            pending.x &= pending.x - 1u;
+        }
+        else if( pending.y != 0u )
+        {
+            i = 32 + findLSB( pending.y );
+            pending.y &= pending.y - 1u;
+        }
+        else if( pending.z != 0u )
+        {
+            i = 64 + findLSB( pending.z );
+            pending.z &= pending.z - 1u;
+        }
+        else
+            break;
         vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
         vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
         vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
@@ -682,7 +700,6 @@ void main()
             front = c + front * ( 1.0 - c.a );
         else
             back = c + back * ( 1.0 - c.a );
-    }
     }
 
     vec4 gB = vec4( glowB, clamp( max( glowB.r, max( glowB.g, glowB.b ) ), 0.0, 1.0 ) );

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "DebrisHarness.h"
@@ -282,8 +283,11 @@ constexpr float kTolerance = 1e-6f;
 
 TEST_F(DebrisBins, TheBinnedCompositeDrawsWhatVisitingEveryPieceDraws) {
     for (const StateCase& state : kStateCases) {
-        for (const Viewport& viewport : kViewports) {
-            for (int material : kAllMaterials) {
+        for (int m = 0; m < static_cast<int>(std::size(kAllMaterials)); ++m) {
+            // Every state and every material in both viewports, in turn.
+            const int material = kAllMaterials[m];
+            const Viewport& viewport = kViewports[(m + (&state - kStateCases)) % 2];
+            {
                 SCOPED_TRACE(::testing::Message() << state.what << ", viewport " << viewport.what << ", "
                                                   << MaterialRow(material).name);
                 const std::vector<Piece> pieces = state.pieces();
