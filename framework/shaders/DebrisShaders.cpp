@@ -426,10 +426,6 @@ void main()
     float floorShadow = 0.0;
     bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
 
-    // Light bounced from the effect around this pixel, read once when a piece first needs it.
-    bool envRead = false;
-    vec3 env = vec3( 0.0 );
-
     // The pieces that can touch this pixel's tile (all 96 without bins), visited in index
     // order so that later pieces cover earlier ones as before.
     uvec4 pieces = uvec4( 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u );
@@ -438,6 +434,19 @@ void main()
         ivec2 tile = ( ivec2( gl_FragCoord.xy ) - viewOrigin ) / tileSize;
         pieces = texelFetch( binTex, clamp( tile, ivec2( 0 ), textureSize( binTex, 0 ) - 1 ), 0 );
     }
+
+    // Light bounced from the effect around this pixel and up from the floor below it: the same
+    // for every piece, so read once for a pixel whose tile lists any piece.
+    vec3 env = vec3( 0.0 );
+    vec4 floorLight = vec4( 0.0 );
+    if( any( notEqual( pieces.xyz, uvec3( 0u ) ) ) )
+    {
+        vec4 envS = textureLod( fxTex, uv + vec2( 0.05 / a, 0.0 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.05 / a, 0.0 ), 0.0 )
+                    + textureLod( fxTex, uv + vec2( 0.0, 0.05 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.0, 0.05 ), 0.0 );
+        env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
+        floorLight = textureLod( fxTex, vec2( uv.x, 0.04 ), 0.0 );
+    }
+
     // One loop over all listed pieces: a loop runs its body at least once wherever the
     // renderer steps pixels in lockstep, so one loop costs less than one per word.
     uvec3 pending = pieces.xyz;
@@ -526,13 +535,6 @@ void main()
         vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
         float dif = abs( dot( n, Lk ) );
         float backside = ct < 0.0 ? 0.62 : 1.0;
-        if( !envRead )
-        {
-            vec4 envS = textureLod( fxTex, uv + vec2( 0.05 / a, 0.0 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.05 / a, 0.0 ), 0.0 )
-                        + textureLod( fxTex, uv + vec2( 0.0, 0.05 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.0, 0.05 ), 0.0 );
-            env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
-            envRead = true;
-        }
 
         vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
         vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
@@ -655,7 +657,7 @@ void main()
         {
             vec3 alb = unpm( c, vec3( 0.5 ) );
             float nearFloor = exp( -max( S0.y - 0.03, 0.0 ) * 10.0 );
-            vec3 floorBounce = unpm( textureLod( fxTex, vec2( uv.x, 0.04 ), 0.0 ), env ) * 0.25 * nearFloor;
+            vec3 floorBounce = unpm( floorLight, env ) * 0.25 * nearFloor;
             vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + floorBounce * alb;
             col = mix( col, col * 0.55, thick );
             if( shiny ) col += pow( max( dot( reflect( -Lk, n ), vec3( 0.0, 0.0, 1.0 ) ), 0.0 ), 40.0 ) * 0.8;
