@@ -18,13 +18,19 @@ struct RenderTarget {
 };
 
 // Makes `target` a width x height target of `internalFormat` (GL_RGBA8, GL_RGBA16F, GL_RGBA32F,
-// or GL_RGBA32UI, which is read with texelFetch from a usampler2D). Whatever it held is released first. On failure (GL refuses, or the framebuffer
-// is incomplete) nothing is left behind and `target` does not exist.
+// or GL_RGBA32UI, which is read with texelFetch from a usampler2D). Whatever it held is
+// released first. On failure (GL refuses, or the framebuffer is incomplete) nothing is left
+// behind and `target` does not exist.
 bool CreateRenderTarget(RenderTarget& target, int width, int height, GLenum internalFormat);
 // Deletes the target's GL objects; a target that does not exist is left alone.
 void ReleaseRenderTarget(RenderTarget& target);
-// Clears the whole target to transparent black (zeros for an integer target); restores framebuffer bindings, viewport and
-// clear colour.
+// Makes `target` a framebuffer that draws into two existing targets of one size at once:
+// fragment output 0 goes to `first`'s texture, output 1 to `second`'s. The textures stay
+// theirs: `target` holds the framebuffer only (its `texture` is 0), and releasing it leaves
+// them alone. On failure nothing is left behind and `target` does not exist.
+bool CreateTwoOutputTarget(RenderTarget& target, const RenderTarget& first, const RenderTarget& second);
+// Clears the whole target to transparent black (zeros for an integer target); restores
+// framebuffer bindings, viewport and clear colour.
 void ClearRenderTarget(const RenderTarget& target);
 
 // Two targets of one size and format; `index` names the newest. A history pass reads the
