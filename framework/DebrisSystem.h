@@ -32,7 +32,9 @@ constexpr int kDebrisAtlasHeight = kDebrisAtlasRows * kDebrisTileSize;
 // S3 depth/depth speed/tilt/tilt speed.
 constexpr int kDebrisStateCount = 4;
 // The composite's output is sorted into square bins of this many pixels a side; each bin lists
-// the pieces that can touch it. Measured on llvmpipe at 1280x720 and 1920x1080 with "Digital".
+// the pieces that can touch it. With "Digital" at 1280x720 and 1920x1080 on llvmpipe, bins of
+// 8, 16 and 32 pixels cost the same within the noise; 16 keeps the bin pass small while a bin
+// stays small beside a piece's reach.
 constexpr int kDebrisBinSize = 16;
 
 // The host parameters the debris reads every stage, with their fallbacks.
