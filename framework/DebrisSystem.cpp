@@ -23,6 +23,10 @@ constexpr float kSeedStep = 0.61803f;
 constexpr GLuint kCompositeUnitPicture = 0;
 constexpr GLuint kCompositeUnitAtlas = 1;
 constexpr GLuint kCompositeUnitFirstState = 2;
+constexpr GLuint kCompositeUnitBins = kCompositeUnitFirstState + kDebrisStateCount;
+
+// Bins needed to cover `pixels` output pixels.
+int BinCount(int pixels) { return (pixels + kDebrisBinSize - 1) / kDebrisBinSize; }
 
 }  // namespace
 
@@ -38,7 +42,7 @@ DebrisSettings ReadDebrisSettings(const std::function<float(const char* name, fl
 
 DebrisProgramTexts DefaultDebrisProgramTexts() {
     return {kFieldVertexShader, kDebrisSimulationFragmentShader, kDebrisCompositeFragmentShader,
-            kDebrisCaptureFragmentShader};
+            kDebrisCaptureFragmentShader, kDebrisBinFragmentShader};
 }
 
 // ---------------------------------------------------------------- preparation and release
@@ -47,11 +51,13 @@ bool DebrisSystem::CompilePrograms() {
     const std::string vertex = programTexts.vertex;
     if (simulationProgram.Compile(vertex, "", programTexts.simulation) &&
         compositeProgram.Compile(vertex, "", programTexts.composite) &&
-        captureProgram.Compile(vertex, "", programTexts.capture))
+        captureProgram.Compile(vertex, "", programTexts.capture) &&
+        binProgram.Compile(vertex, "", programTexts.bins))
         return true;
     simulationProgram.Release();
     compositeProgram.Release();
     captureProgram.Release();
+    binProgram.Release();
     compileFailed = true;
     return false;
 }
@@ -77,7 +83,8 @@ void DebrisSystem::ReleasePieceTargets() {
 
 bool DebrisSystem::Prepare(int renderWidth, int renderHeight) {
     if (renderWidth <= 0 || renderHeight <= 0) return false;
-    if (!simulationProgram.IsReady() || !compositeProgram.IsReady() || !captureProgram.IsReady()) {
+    if (!simulationProgram.IsReady() || !compositeProgram.IsReady() || !captureProgram.IsReady() ||
+        !binProgram.IsReady()) {
         if (compileFailed || !CompilePrograms()) return false;
     }
     if (!AcquireSharedTarget(target, renderWidth, renderHeight)) return false;
@@ -97,7 +104,9 @@ void DebrisSystem::Release() {
     simulationProgram.Release();
     compositeProgram.Release();
     captureProgram.Release();
+    binProgram.Release();
     ReleasePieceTargets();
+    ReleaseRenderTarget(bins);
     ReleaseSharedTarget(target);
     debrisWidth = debrisHeight = 0;
     compileFailed = false;
@@ -177,8 +186,36 @@ void DebrisSystem::Capture(float aspect, const ffglex::ScreenQuad& quad) {
     pass.Draw(quad);
 }
 
+bool DebrisSystem::SortIntoBins(const DebrisStageInput& input, const DebrisPreset& preset, float aspect,
+                                const ffglex::ScreenQuad& quad) {
+    const int viewWidth = input.hostViewport[2], viewHeight = input.hostViewport[3];
+    if (viewWidth <= 0 || viewHeight <= 0 || !binProgram.IsReady()) return false;
+    const int columns = BinCount(viewWidth), rows = BinCount(viewHeight);
+    if (bins.width != columns || bins.height != rows) {
+        if (!CreateRenderTarget(bins, columns, rows, GL_RGBA32UI)) return false;
+    }
+    PassScope pass(binProgram, bins, columns, rows);
+    // The state the composite reads.
+    pass.Texture("s0Tex", state[0][setIndex].texture);
+    pass.Texture("s1Tex", state[1][setIndex].texture);
+    pass.Texture("s2Tex", state[2][setIndex].texture);
+    pass.Texture("s3Tex", state[3][setIndex].texture);
+    binProgram.Set("aspect", aspect);
+    binProgram.Set("lastDt", input.dt);
+    binProgram.Set("mStretch", preset.mStretch);
+    binProgram.Set("mExpand", preset.mExpand);
+    binProgram.Set("mFlutA", preset.mFlutA);
+    binProgram.Set("tileSize", kDebrisBinSize);
+    glUniform2i(binProgram.FindUniform("viewSize"), viewWidth, viewHeight);
+    pass.Draw(quad);
+    return true;
+}
+
 void DebrisSystem::Composite(const DebrisStageInput& input, const DebrisPreset& preset, float aspect,
                              const ffglex::ScreenQuad& quad) {
+    // Without bins (a target that could not be made) every pixel visits all pieces: the same
+    // picture at the full cost.
+    const bool binned = SortIntoBins(input, preset, aspect, quad);
     ffglex::ScopedViewport viewport(input.hostViewport[0], input.hostViewport[1], input.hostViewport[2],
                                     input.hostViewport[3]);
     ffglex::ScopedShaderBinding program(compositeProgram.GetGLID());
@@ -193,6 +230,11 @@ void DebrisSystem::Composite(const DebrisStageInput& input, const DebrisPreset& 
         units.Bind(unit, state[k][setIndex].texture);
         compositeProgram.Set(stateSamplers[k], static_cast<int>(unit));
     }
+    units.Bind(kCompositeUnitBins, binned ? bins.texture : 0);
+    compositeProgram.Set("binTex", static_cast<int>(kCompositeUnitBins));
+    compositeProgram.Set("useBins", binned ? 1 : 0);
+    compositeProgram.Set("tileSize", kDebrisBinSize);
+    glUniform2i(compositeProgram.FindUniform("viewOrigin"), input.hostViewport[0], input.hostViewport[1]);
     compositeProgram.Set("lastDt", input.dt);
     compositeProgram.Set("aspect", aspect);
     compositeProgram.Set("ptime", pieceClock);

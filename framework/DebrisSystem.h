@@ -2,8 +2,9 @@
 // fly, collide with it, the floor and the sides of the frame, and are drawn in front of or
 // behind it in the look of the chosen material. The whole piece state lives in four 96 x 1
 // float ping-pong pairs and a tile atlas of the pieces' pictures; each debris stage advances
-// the pieces, snapshots the tiles of pieces just born and composites picture and pieces into
-// the host framebuffer.
+// the pieces, snapshots the tiles of pieces just born, sorts the pieces into screen tiles and
+// composites picture and pieces into the host framebuffer, each pixel visiting only the pieces
+// of its tile.
 #pragma once
 
 #include <GL/glew.h>
@@ -30,6 +31,11 @@ constexpr int kDebrisAtlasHeight = kDebrisAtlasRows * kDebrisTileSize;
 // S0 position/velocity, S1 life/gravity/angle/spin, S2 size/phase/spawned/life scale,
 // S3 depth/depth speed/tilt/tilt speed.
 constexpr int kDebrisStateCount = 4;
+// The composite's output is sorted into square bins of this many pixels a side; each bin lists
+// the pieces that can touch it. With "Digital" at 1280x720 and 1920x1080 on llvmpipe, bins of
+// 8, 16 and 32 pixels cost the same within the noise; 16 keeps the bin pass small while a bin
+// stays small beside a piece's reach.
+constexpr int kDebrisBinSize = 16;
 
 // The host parameters the debris reads every stage, with their fallbacks.
 struct DebrisSettings {
@@ -53,18 +59,19 @@ struct DebrisStageInput {
     DebrisSettings settings;
 };
 
-// The texts the three programs are compiled from (the real ones unless a test replaces them).
+// The texts the four programs are compiled from (the real ones unless a test replaces them).
 struct DebrisProgramTexts {
     const char* vertex;
     const char* simulation;
     const char* composite;
     const char* capture;
+    const char* bins;
 };
 DebrisProgramTexts DefaultDebrisProgramTexts();
 
 class DebrisSystem {
 public:
-    // Makes sure the debris programs, the ten state and atlas targets and the shared debris
+    // Makes sure the four debris programs, the ten state and atlas targets and the shared debris
     // target (RGBA8, width x height) exist. False switches the debris off for this frame; a
     // program that failed to compile keeps it off until Release().
     bool Prepare(int renderWidth, int renderHeight);
@@ -90,6 +97,8 @@ public:
     // State k (0..3) or the atlas, newest half (the one the next stage reads).
     const RenderTarget& NewestState(int k) const { return state[k][setIndex]; }
     const RenderTarget& NewestAtlas() const { return atlas[setIndex]; }
+    // The piece masks of the output's bins (RGBA32UI, one texel per bin) of the last stage.
+    const RenderTarget& Bins() const { return bins; }
 
 private:
     bool CompilePrograms();
@@ -98,6 +107,8 @@ private:
     void Simulate(const DebrisStageInput& input, const DebrisPreset& preset, float aspect, float seed,
                   const ffglex::ScreenQuad& quad);
     void Capture(float aspect, const ffglex::ScreenQuad& quad);
+    bool SortIntoBins(const DebrisStageInput& input, const DebrisPreset& preset, float aspect,
+                      const ffglex::ScreenQuad& quad);
     void Composite(const DebrisStageInput& input, const DebrisPreset& preset, float aspect,
                    const ffglex::ScreenQuad& quad);
 
@@ -115,6 +126,8 @@ private:
     int debrisWidth = 0;
     int debrisHeight = 0;
     int stepCounter = 0;
+    ffglex::ShaderProgram binProgram;
+    RenderTarget bins;  // made for the bin grid of the host viewport; re-made when that changes
 };
 
 }  // namespace vyrfx

@@ -7,6 +7,11 @@
 #include "ffglex/ScopedBindings.h"
 
 namespace vyrfx {
+namespace {
+
+bool IsIntegerFormat(GLenum internalFormat) { return internalFormat == GL_RGBA32UI; }
+
+}  // namespace
 
 bool CreateRenderTarget(RenderTarget& target, int width, int height, GLenum internalFormat) {
     ReleaseRenderTarget(target);
@@ -20,11 +25,15 @@ bool CreateRenderTarget(RenderTarget& target, int width, int height, GLenum inte
     if (texture == 0) return false;
     {
         ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, texture);
-        const GLenum pixelType = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, pixelType,
+        const bool integer = IsIntegerFormat(internalFormat);
+        const GLenum pixelFormat = integer ? GL_RGBA_INTEGER : GL_RGBA;
+        const GLenum pixelType = integer ? GL_UNSIGNED_INT : internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, pixelFormat, pixelType,
                      nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // An integer texture with linear filtering is incomplete and reads as zero.
+        const GLint filter = integer ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
@@ -81,6 +90,12 @@ void ClearRenderTarget(const RenderTarget& target) {
     glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
     ffglex::ScopedFBOBinding binding(target.framebuffer, ffglex::ScopedFBOBinding::Target::Draw);
     ffglex::ScopedViewport viewport(0, 0, target.width, target.height);
+    if (IsIntegerFormat(target.internalFormat)) {
+        // glClear with a float clear colour leaves an integer target undefined.
+        const GLuint zeros[4] = {0, 0, 0, 0};
+        glClearBufferuiv(GL_COLOR, 0, zeros);
+        return;
+    }
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);

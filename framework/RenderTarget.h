@@ -1,5 +1,6 @@
-// Off-screen render targets: one colour texture in a framebuffer, linear filtering, clamped
-// edges, no mipmaps, no depth. Ping-pong pairs of them carry history from frame to frame.
+// Off-screen render targets: one colour texture in a framebuffer, linear filtering (nearest for
+// integer targets, which cannot be filtered), clamped edges, no mipmaps, no depth. Ping-pong
+// pairs of them carry history from frame to frame.
 #pragma once
 
 #include <GL/glew.h>
@@ -16,9 +17,10 @@ struct RenderTarget {
     bool Exists() const { return framebuffer != 0; }
 };
 
-// Makes `target` a width x height target of `internalFormat` (GL_RGBA8, GL_RGBA16F or
-// GL_RGBA32F). Whatever it held is released first. On failure (GL refuses, or the framebuffer
-// is incomplete) nothing is left behind and `target` does not exist.
+// Makes `target` a width x height target of `internalFormat` (GL_RGBA8, GL_RGBA16F, GL_RGBA32F,
+// or GL_RGBA32UI, which is read with texelFetch from a usampler2D). Whatever it held is
+// released first. On failure (GL refuses, or the framebuffer is incomplete) nothing is left
+// behind and `target` does not exist.
 bool CreateRenderTarget(RenderTarget& target, int width, int height, GLenum internalFormat);
 // Deletes the target's GL objects; a target that does not exist is left alone.
 void ReleaseRenderTarget(RenderTarget& target);
@@ -27,8 +29,8 @@ void ReleaseRenderTarget(RenderTarget& target);
 // theirs: `target` holds the framebuffer only (its `texture` is 0), and releasing it leaves
 // them alone. On failure nothing is left behind and `target` does not exist.
 bool CreateTwoOutputTarget(RenderTarget& target, const RenderTarget& first, const RenderTarget& second);
-// Clears the whole target to transparent black; restores framebuffer bindings, viewport and
-// clear colour.
+// Clears the whole target to transparent black (zeros for an integer target); restores
+// framebuffer bindings, viewport and clear colour.
 void ClearRenderTarget(const RenderTarget& target);
 
 // Two targets of one size and format; `index` names the newest. A history pass reads the

@@ -1,7 +1,8 @@
 // Times, in one run, the crowd effect at 1280x720 and 1920x1080 with debris on ("Digital",
-// "Debris" 1.0, all 96 pieces alive) and off ("Material" "None"), and the composite pass alone:
-// the debris stage drawn over the full viewport minus the same stage drawn into a 1x1 viewport
-// (the simulation and capture cost the same either way). Every measurement ends in glFinish.
+// "Debris" 1.0, all 96 pieces alive) and off ("Material" "None"), and the composite pass alone
+// (with the bin pass before it): the debris stage drawn over the full viewport minus the same
+// stage drawn into a 1x1 viewport (the simulation and capture cost the same either way; the
+// bins are re-made for each of the two sizes). Every measurement ends in glFinish.
 #include <GL/glew.h>
 
 #include <algorithm>

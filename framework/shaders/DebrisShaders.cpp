@@ -275,6 +275,88 @@ void main()
 }
 )";
 
+const char* const kDebrisBinFragmentShader = R"(#version 410 core
+out uvec4 binMask;
+
+uniform sampler2D s0Tex;
+uniform sampler2D s1Tex;
+uniform sampler2D s2Tex;
+uniform sampler2D s3Tex;
+uniform float aspect;
+uniform float lastDt;
+uniform float mStretch;
+uniform float mExpand;
+uniform float mFlutA;
+uniform ivec2 viewSize;
+uniform int tileSize;
+
+// The composite's camera distance.
+const float DCAM = 2.0;
+// The contact shadow multiplies exp( -x ) terms; once their exponents add up to this, the
+// product is below the smallest float and the shadow term is zero.
+const float SHADOW_CUTOFF = 110.0;
+// Relative slack on a piece's reach, for the composite computing it in another order.
+const float REACH_SLACK = 1.0001;
+
+void main()
+{
+    ivec2 tile = ivec2( gl_FragCoord.xy );
+    ivec2 first = tile * tileSize;
+    ivec2 last = min( first + tileSize, viewSize ) - 1;
+    // The uv of the composite's pixel centres in this tile, one pixel wider on every side
+    // for the rounding of the interpolated uv.
+    vec2 pixel = 1.0 / vec2( viewSize );
+    vec2 uvLow = ( vec2( first ) + 0.5 ) * pixel - pixel;
+    vec2 uvHigh = ( vec2( last ) + 0.5 ) * pixel + pixel;
+    float a = aspect;
+    vec2 PLow = vec2( uvLow.x * a, uvLow.y );
+    vec2 PHigh = vec2( uvHigh.x * a, uvHigh.y );
+    vec2 C = vec2( a * 0.5, 0.5 );
+    // The composite evaluates the contact shadow of every piece below this height.
+    bool inShadowBand = uvLow.y < 0.08;
+    // Nearest distance of this tile's rows from the floor line, in the shadow's scaling.
+    float shadowRows = max( max( PLow.y - 0.03, 0.03 - PHigh.y ), 0.0 ) * 5.0;
+
+    uvec4 mask = uvec4( 0u );
+    for( int i = 0; i < 96; ++i )
+    {
+        // The composite's reach of the piece, computed as it computes it.
+        vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
+        vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
+        vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
+        float life = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x;
+        float z = S3.x;
+        float persp = DCAM / max( DCAM + z, 0.35 );
+        vec2 cp = C + ( vec2( S0.x * a, S0.y ) - C ) * persp;
+        vec2 vP = vec2( S0.z * a, S0.w ) * persp;
+        float spd = length( vP );
+        float sz0 = S2.x * persp;
+        float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+
+        // Offset from the piece's centre to the nearest point of the tile.
+        vec2 near = max( max( PLow - cp, cp - PHigh ), 0.0 );
+        // The composite draws a live piece wherever it is not farther than its reach (the
+        // square of a negative reach counts as well). Written as "not beyond" so that a NaN
+        // keeps the piece, as the composite's tests keep it.
+        float reach = abs( ext ) * REACH_SLACK;
+        bool drawn = !( dot( near, near ) > reach * reach ) && !( life <= 0.0 );
+
+        // Contact shadow: zero for a dead piece and beyond the cut-off of its Gaussian.
+        float hgt = S0.y - 0.03;
+        bool shadow = false;
+        if( inShadowBand && hgt < 0.2 && !( life < 0.001 ) )
+        {
+            float fall = ( near.x * near.x + shadowRows * shadowRows ) / max( sz0 * sz0 * 2.0, 0.000001 )
+                         + max( hgt, 0.0 ) * 12.0;
+            shadow = !( fall >= SHADOW_CUTOFF );
+        }
+
+        if( drawn || shadow ) mask[i / 32] |= 1u << uint( i % 32 );
+    }
+    binMask = mask;
+}
+)";
+
 const char* const kDebrisCompositeFragmentShader = R"(#version 410 core
 in vec2 uv;
 out vec4 fragColor;
@@ -285,6 +367,10 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
+uniform usampler2D binTex;
+uniform int useBins;
+uniform int tileSize;
+uniform ivec2 viewOrigin;
 uniform float aspect;
 uniform float ptime;
 uniform float mLife;
@@ -340,12 +426,50 @@ void main()
     float floorShadow = 0.0;
     bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
 
-    // Light bounced from the effect around this pixel, read once when a piece first needs it.
-    bool envRead = false;
-    vec3 env = vec3( 0.0 );
-
-    for( int i = 0; i < 96; ++i )
+    // The pieces that can touch this pixel's tile (all 96 without bins), visited in index
+    // order so that later pieces cover earlier ones as before.
+    uvec4 pieces = uvec4( 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u );
+    if( useBins != 0 )
     {
+        ivec2 tile = ( ivec2( gl_FragCoord.xy ) - viewOrigin ) / tileSize;
+        pieces = texelFetch( binTex, clamp( tile, ivec2( 0 ), textureSize( binTex, 0 ) - 1 ), 0 );
+    }
+
+    // Light bounced from the effect around this pixel and up from the floor below it: the same
+    // for every piece, so read once for a pixel whose tile lists any piece.
+    vec3 env = vec3( 0.0 );
+    vec4 floorLight = vec4( 0.0 );
+    if( any( notEqual( pieces.xyz, uvec3( 0u ) ) ) )
+    {
+        vec4 envS = textureLod( fxTex, uv + vec2( 0.05 / a, 0.0 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.05 / a, 0.0 ), 0.0 )
+                    + textureLod( fxTex, uv + vec2( 0.0, 0.05 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.0, 0.05 ), 0.0 );
+        env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
+        floorLight = textureLod( fxTex, vec2( uv.x, 0.04 ), 0.0 );
+    }
+
+    // One loop over all listed pieces: a loop runs its body at least once wherever the
+    // renderer steps pixels in lockstep, so one loop costs less than one per word.
+    uvec3 pending = pieces.xyz;
+    while( true )
+    {
+        int i;
+        if( pending.x != 0u )
+        {
+            i = findLSB( pending.x );
+            pending.x &= pending.x - 1u;
+        }
+        else if( pending.y != 0u )
+        {
+            i = 32 + findLSB( pending.y );
+            pending.y &= pending.y - 1u;
+        }
+        else if( pending.z != 0u )
+        {
+            i = 64 + findLSB( pending.z );
+            pending.z &= pending.z - 1u;
+        }
+        else
+            break;
         vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
         vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
         vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
@@ -411,13 +535,6 @@ void main()
         vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
         float dif = abs( dot( n, Lk ) );
         float backside = ct < 0.0 ? 0.62 : 1.0;
-        if( !envRead )
-        {
-            vec4 envS = textureLod( fxTex, uv + vec2( 0.05 / a, 0.0 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.05 / a, 0.0 ), 0.0 )
-                        + textureLod( fxTex, uv + vec2( 0.0, 0.05 ), 0.0 ) + textureLod( fxTex, uv - vec2( 0.0, 0.05 ), 0.0 );
-            env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
-            envRead = true;
-        }
 
         vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
         vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
@@ -540,7 +657,7 @@ void main()
         {
             vec3 alb = unpm( c, vec3( 0.5 ) );
             float nearFloor = exp( -max( S0.y - 0.03, 0.0 ) * 10.0 );
-            vec3 floorBounce = unpm( textureLod( fxTex, vec2( uv.x, 0.04 ), 0.0 ), env ) * 0.25 * nearFloor;
+            vec3 floorBounce = unpm( floorLight, env ) * 0.25 * nearFloor;
             vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + floorBounce * alb;
             col = mix( col, col * 0.55, thick );
             if( shiny ) col += pow( max( dot( reflect( -Lk, n ), vec3( 0.0, 0.0, 1.0 ) ), 0.0 ), 40.0 ) * 0.8;
