@@ -4,6 +4,12 @@
 // that stage, and the ratio of a whole frame to the pass-through plug-in's frame.
 //
 //   pipeline_bench [frames per size, default 30]
+//
+// With "crowd" first, the main pass alone instead: twelve people standing apart at 1280x720,
+// tracked by the plug-in itself, with the default controls and with "Max_Blobs" 1, and the
+// main pass's cost per pixel with one track.
+//
+//   pipeline_bench crowd [rounds of 30 frames, default 3]
 #include <GL/gl.h>
 #include <unistd.h>
 
@@ -79,16 +85,24 @@ private:
     int saved = -1;
 };
 
-// The last "fields" figure of the pass-timer report lines in `text`, or -1.
-double lastFieldsMs(const std::string& text) {
-    double fields = -1.0;
+// The figures of stage `stage` in the pass-timer report lines of `text`, oldest first.
+std::vector<double> stageMs(const std::string& text, const std::string& stage) {
+    std::vector<double> figures;
     std::istringstream lines(text);
     std::string line;
+    const std::string key = " " + stage + " ";
     while (std::getline(lines, line)) {
-        const std::size_t at = line.find("fields ");
-        if (line.rfind("passes ms:", 0) == 0 && at != std::string::npos) fields = std::atof(line.c_str() + at + 7);
+        const std::size_t at = line.find(key);
+        if (line.rfind("passes ms:", 0) == 0 && at != std::string::npos)
+            figures.push_back(std::atof(line.c_str() + at + key.size()));
     }
-    return fields;
+    return figures;
+}
+
+// The last "fields" figure of the pass-timer report lines in `text`, or -1.
+double lastFieldsMs(const std::string& text) {
+    const std::vector<double> fields = stageMs(text, "fields");
+    return fields.empty() ? -1.0 : fields.back();
 }
 
 struct Measurement {
@@ -133,9 +147,89 @@ Measurement measure(headless::PluginLibrary& library, Size size, int frames, boo
     return result;
 }
 
+// Twelve people side by side on a transparent picture: a head and an upright body each, with
+// diagonal stripes for the body shading's folds; gaps wide enough that the tracker keeps them
+// apart.
+constexpr int kCrowdPeople = 12;
+// The plug-in's pass timers write one report line every 30 frames (process-wide count).
+constexpr int kReportFrames = 30;
+
+std::vector<std::uint8_t> crowdPicture(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
+    const float spacing = float(width) / kCrowdPeople;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const int person = int(x / spacing);
+            const float dx = (x + 0.5f - (person + 0.5f) * spacing) / spacing;
+            const float fy = (y + 0.5f) / height;
+            const float bodyY = (fy - 0.45f) / 0.32f, headY = (fy - 0.84f) * height / spacing;
+            const bool body = dx * dx * 11.0f + bodyY * bodyY < 1.0f;
+            const bool head = dx * dx + headY * headY < 0.04f;
+            if (!body && !head) continue;
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            const bool stripe = ((x + y) / 9) % 2 == 0;
+            p[0] = static_cast<std::uint8_t>(60 + 15 * person);
+            p[1] = stripe ? 170 : 110;
+            p[2] = static_cast<std::uint8_t>(200 - 10 * person);
+            p[3] = 255;
+        }
+    return pixels;
+}
+
+void setByName(headless::PluginLibrary& library, headless::PluginInstance& instance, const char* name, float value) {
+    for (const auto& param : library.describeParameters())
+        if (param.name == name) instance.setParameter(param.index, value);
+}
+
+// Median over `rounds` pass-timer reports (30 frames each) of the main pass at 1280x720 with
+// the crowd, "Render_Scale" "Full" and "Max_Blobs" at `maxBlobs`, after one round to let the
+// fields and the tracker settle.
+double crowdMainMs(headless::PluginLibrary& library, float maxBlobs, int rounds) {
+    constexpr std::uint32_t width = 1280, height = 720;
+    std::string error;
+    auto instance = headless::PluginInstance::create(library, width, height, error);
+    if (!instance) {
+        std::fprintf(stderr, "cannot instantiate: %s\n", error.c_str());
+        std::exit(1);
+    }
+    setByName(library, *instance, "Render_Scale", 1.0f);  // "Full"
+    setByName(library, *instance, "Max_Blobs", maxBlobs);
+    headless::InputTexture input(crowdPicture(width, height), width, height);
+    headless::HostFramebuffer output(width, height);
+    CapturedStderr captured;
+    const int frames = (rounds + 1) * kReportFrames;
+    for (int i = 0; i < frames; ++i) {
+        instance->setTime(i / 60.0);
+        instance->processFrame(input, output);
+    }
+    glFinish();
+    std::vector<double> reports = stageMs(captured.Finish(), "main");
+    if (!reports.empty()) reports.erase(reports.begin());  // the settling round
+    instance->release();
+    input.release();
+    output.release();
+    return median(reports);
+}
+
+int crowdBench(headless::PluginLibrary& library, int rounds) {
+    const double crowd = crowdMainMs(library, 12.0f, rounds);
+    const double single = crowdMainMs(library, 1.0f, rounds);
+    std::printf("main pass at 1280x720, %d people, median of %d x 30 frames\n", kCrowdPeople, rounds);
+    std::printf("  Max_Blobs 12 (default): %8.2f ms\n", crowd);
+    std::printf("  Max_Blobs 1:            %8.2f ms\n", single);
+    std::printf("  ratio:                  %8.2fx\n", crowd / std::max(single, 1e-6));
+    std::printf("  one track, per pixel:   %8.1f ns\n", single * 1e6 / (1280.0 * 720.0));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool crowd = argc > 1 && std::string(argv[1]) == "crowd";
+    if (crowd) {
+        --argc;
+        ++argv;
+    }
     const int frames = argc > 1 ? std::max(30, std::atoi(argv[1])) : 30;
     // Read by the plug-in once, when its library is loaded: its pass timers report every
     // 30 frames on standard error.
@@ -153,6 +247,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load the plug-ins: %s\n", error.c_str());
         return 1;
     }
+    if (crowd) return crowdBench(*plugin, argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
 
     // The last row keeps a 1280x720 input under a 3840x2160 output: it separates the cost of
     // sampling a big input from the cost of the output size.
