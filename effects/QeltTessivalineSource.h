@@ -117,6 +117,53 @@ vec3 normalShade(vec2 uv) {
     return clamp(c + sp * Shine * 0.5, 0.0, 1.0);
 }
 
+// With 1, the loop over the tracked people visits at each pixel only those whose drawing can
+// reach it; with 0 it visits everyone (the tests compare the two pictures).
+#define QELT_TRACK_REACH 1
+// Pixels allowed beyond a shape for its anti-aliased fade (see trackReaches).
+#define QELT_REACH_MARGIN 3.0
+
+// Whether P lies in the box lo..hi widened by `side` on either side, raised by `top`, and
+// grown all round by the margin of QELT_REACH_MARGIN pixels.
+bool inReach(vec2 P, vec2 lo, vec2 hi, float side, float top, float px) {
+    float margin = QELT_REACH_MARGIN * px;
+    return P.x >= min(lo.x, hi.x) - side - margin && P.x <= max(lo.x, hi.x) + side + margin &&
+           P.y >= lo.y - margin && P.y <= hi.y + top + margin;
+}
+
+// Whether anything person i draws can be non-zero at P. Every box and tag centre lies inside
+// the person's box and every bone joint does too; what can stick out is half a box: the face
+// box's half-width less the least distance of its centre from the box's side (0.425 of the
+// width), an object box's (at most 0.06 of the height) less 0.15 of the width; tags rise 0.012
+// above a box top, which lies below the person's top. Outlines fade out within 1.3 pixels and
+// bones within 1.8 pixels of their shapes; the margin of three pixels covers both and the
+// rounding of the drawing's own arithmetic. A box under 0.04 high draws nothing.
+bool trackReaches(vec2 P, int i, float px) {
+    vec2 lo = toP(blobBox[i].xy);
+    vec2 hi = toP(blobBox[i].zw);
+    vec2 sz = hi - lo;
+    if (sz.y < 0.04) return false;
+    float w = abs(sz.x);
+    float faceOut = Boxes >= 0.5 ? clamp(0.16 * sz.x, 0.05 * sz.y, 0.12 * sz.y) - 0.425 * w : 0.0;
+    float objectOut = Object_Boxes >= 0.5 ? 0.06 * sz.y - 0.15 * w : 0.0;
+    return inReach(P, lo, hi, max(max(faceOut, objectOut), 0.0), Labels > 0.5 ? 0.012 : 0.0, px);
+}
+
+// The first person from `start` on whose drawing can reach P, or 16 when there is none. A loop
+// over only these costs less than an if around each person's work on a rasteriser that runs
+// neighbouring pixels in lock-step and evaluates both sides of every branch (llvmpipe).
+int nextTrack(vec2 P, int start, float px) {
+#if QELT_TRACK_REACH
+    for (int j = start; j < 16; j++) {
+        if (j >= blobCount) break;
+        if (trackReaches(P, j, px)) return j;
+    }
+    return 16;
+#else
+    return start;
+#endif
+}
+
 void main()
 {
     SETUP
@@ -129,7 +176,7 @@ void main()
     float showReal = 0.0;
     vec4 lines = vec4(0.0);
 
-    for (int i = 0; i < 16; i++) {
+    for (int i = nextTrack(P, 0, px); i < 16; i = nextTrack(P, i + 1, px)) {
         if (i >= blobCount) break;
         vec2 lo = toP(blobBox[i].xy);
         vec2 hi = toP(blobBox[i].zw);
@@ -166,7 +213,15 @@ void main()
             }
         }
 
-        if (Skeleton > 0.0 && h.z < Skeleton) {
+        // Every joint lies inside the person's box, so bones fade out within 1.8 pixels of it.
+        bool skeletonDrawn = Skeleton > 0.0 && h.z < Skeleton;
+#if QELT_TRACK_REACH
+        skeletonDrawn = skeletonDrawn && inReach(P, lo, hi, 0.0, 0.0, px);
+#endif
+        // A bound the compiler cannot unroll, so a pixel that skips the skeleton leaves the loop
+        // after one bone where neighbouring pixels run in lock-step.
+        int boneCount = skeletonDrawn ? 12 : 1;
+        if (skeletonDrawn) {
             float cx = lo.x + 0.5 * sz.x;
             vec2 head = fc - vec2(0.0, 1.2 * fh.y);
             vec2 neck = vec2(cx, hi.y - 0.2 * sz.y);
@@ -184,18 +239,11 @@ void main()
             vec2 ftL = vec2(cx - 0.18 * sz.x, lo.y + 0.03 * sz.y);
             vec2 ftR = vec2(cx + 0.18 * sz.x, lo.y + 0.03 * sz.y);
 
-            float dd = segD2(P, head, neck);
-            dd = min(dd, segD2(P, neck, hip));
-            dd = min(dd, segD2(P, shL, shR));
-            dd = min(dd, segD2(P, shL, elL));
-            dd = min(dd, segD2(P, elL, haL));
-            dd = min(dd, segD2(P, shR, elR));
-            dd = min(dd, segD2(P, elR, haR));
-            dd = min(dd, segD2(P, hpL, hpR));
-            dd = min(dd, segD2(P, hpL, knL));
-            dd = min(dd, segD2(P, knL, ftL));
-            dd = min(dd, segD2(P, hpR, knR));
-            dd = min(dd, segD2(P, knR, ftR));
+            // The twelve bones as pairs of ends.
+            vec2 ends[24] = vec2[24](head, neck, neck, hip, shL, shR, shL, elL, elL, haL, shR, elR, elR, haR,
+                                     hpL, hpR, hpL, knL, knL, ftL, hpR, knR, knR, ftR);
+            float dd = segD2(P, ends[0], ends[1]);
+            for (int k = 1; k < boneCount; k++) dd = min(dd, segD2(P, ends[2 * k], ends[2 * k + 1]));
             lines = over(lines, outPM(vec3(1.0), (1.0 - smoothstep(0.6 * px, 1.8 * px, dd)) * 0.9));
         }
     }

@@ -181,44 +181,63 @@ void setByName(headless::PluginLibrary& library, headless::PluginInstance& insta
         if (param.name == name) instance.setParameter(param.index, value);
 }
 
-// Median over `rounds` pass-timer reports (30 frames each) of the main pass at 1280x720 with
-// the crowd, "Render_Scale" "Full" and "Max_Blobs" at `maxBlobs`, after one round to let the
-// fields and the tracker settle.
-double crowdMainMs(headless::PluginLibrary& library, float maxBlobs, int rounds) {
-    constexpr std::uint32_t width = 1280, height = 720;
-    std::string error;
-    auto instance = headless::PluginInstance::create(library, width, height, error);
-    if (!instance) {
-        std::fprintf(stderr, "cannot instantiate: %s\n", error.c_str());
-        std::exit(1);
-    }
-    setByName(library, *instance, "Render_Scale", 1.0f);  // "Full"
-    setByName(library, *instance, "Max_Blobs", maxBlobs);
-    headless::InputTexture input(crowdPicture(width, height), width, height);
-    headless::HostFramebuffer output(width, height);
-    CapturedStderr captured;
-    const int frames = (rounds + 1) * kReportFrames;
-    for (int i = 0; i < frames; ++i) {
-        instance->setTime(i / 60.0);
-        instance->processFrame(input, output);
-    }
-    glFinish();
-    std::vector<double> reports = stageMs(captured.Finish(), "main");
-    if (!reports.empty()) reports.erase(reports.begin());  // the settling round
-    instance->release();
-    input.release();
-    output.release();
-    return median(reports);
-}
+// One instance of the plug-in at 1280x720 rendering the crowd, "Render_Scale" "Full".
+struct CrowdRun {
+    static constexpr std::uint32_t kWidth = 1280, kHeight = 720;
+    std::unique_ptr<headless::PluginInstance> instance;
+    headless::InputTexture input{crowdPicture(kWidth, kHeight), kWidth, kHeight};
+    headless::HostFramebuffer output{kWidth, kHeight};
+    int frame = 0;
 
+    CrowdRun(headless::PluginLibrary& library, float maxBlobs) {
+        std::string error;
+        instance = headless::PluginInstance::create(library, kWidth, kHeight, error);
+        if (!instance) {
+            std::fprintf(stderr, "cannot instantiate: %s\n", error.c_str());
+            std::exit(1);
+        }
+        setByName(library, *instance, "Render_Scale", 1.0f);  // "Full"
+        setByName(library, *instance, "Max_Blobs", maxBlobs);
+    }
+    // One pass-timer report's worth of frames.
+    void Round() {
+        for (int i = 0; i < kReportFrames; ++i, ++frame) {
+            instance->setTime(frame / 60.0);
+            instance->processFrame(input, output);
+        }
+        glFinish();
+    }
+    void Release() {
+        instance->release();
+        input.release();
+        output.release();
+    }
+};
+
+// The crowd with the default controls against "Max_Blobs" 1, in alternating rounds of 30
+// frames so that a change in the machine's load falls on both alike; after one round each to
+// let the fields and the tracker settle, the medians of the main pass's report figures.
 int crowdBench(headless::PluginLibrary& library, int rounds) {
-    const double crowd = crowdMainMs(library, 12.0f, rounds);
-    const double single = crowdMainMs(library, 1.0f, rounds);
-    std::printf("main pass at 1280x720, %d people, median of %d x 30 frames\n", kCrowdPeople, rounds);
-    std::printf("  Max_Blobs 12 (default): %8.2f ms\n", crowd);
-    std::printf("  Max_Blobs 1:            %8.2f ms\n", single);
-    std::printf("  ratio:                  %8.2fx\n", crowd / std::max(single, 1e-6));
-    std::printf("  one track, per pixel:   %8.1f ns\n", single * 1e6 / (1280.0 * 720.0));
+    CrowdRun crowd(library, 12.0f), single(library, 1.0f);
+    std::vector<double> crowdMs, singleMs;
+    for (int round = 0; round <= rounds; ++round) {
+        for (CrowdRun* run : {&crowd, &single}) {
+            CapturedStderr captured;
+            run->Round();
+            const std::vector<double> main = stageMs(captured.Finish(), "main");
+            if (round > 0 && !main.empty()) (run == &crowd ? crowdMs : singleMs).push_back(main.back());
+        }
+    }
+    crowd.Release();
+    single.Release();
+    const double crowdMedian = median(crowdMs), singleMedian = median(singleMs);
+    std::printf("main pass at 1280x720, %d people, median of %d rounds of 30 frames\n", kCrowdPeople, rounds);
+    for (std::size_t i = 0; i < crowdMs.size() && i < singleMs.size(); ++i)
+        std::printf("  round %zu: %.2f ms against %.2f ms\n", i + 1, crowdMs[i], singleMs[i]);
+    std::printf("  Max_Blobs 12 (default): %8.2f ms\n", crowdMedian);
+    std::printf("  Max_Blobs 1:            %8.2f ms\n", singleMedian);
+    std::printf("  ratio:                  %8.2fx\n", crowdMedian / std::max(singleMedian, 1e-6));
+    std::printf("  one track, per pixel:   %8.1f ns\n", singleMedian * 1e6 / (1280.0 * 720.0));
     return 0;
 }
 
