@@ -77,14 +77,14 @@ vec2 vor(vec2 q) {
 }
 
 // The effect's output: its colour (with the shared volume light) mixed with the picture by
-// Mix, premultiplied and guarded.
-vec4 finish(vec3 col, float alpha, vec2 uv) {
-    vec4 o = srcPM(uv);
+// Mix, premultiplied and guarded; o is the input read at uv.
+vec4 finishWithInput(vec3 col, float alpha, vec2 uv, vec4 o) {
     vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3(0.0);
     vec3 c = mix(orig, clamp(vol3D(clamp(col, 0.0, 1.0), uv, Volume_3D), 0.0, 1.0), Mix);
     float aa = mix(o.a, clamp(alpha, 0.0, 1.0), Mix);
     return safePM(vec4(c * aa, aa));
 }
+vec4 finish(vec3 col, float alpha, vec2 uv) { return finishWithInput(col, alpha, uv, srcPM(uv)); }
 // ---------------------------------------------------------------- end Qelt helpers
 
 // Tracked people, oldest first: box (x0, y0, x1, y1) in picture uv and (alpha, id, area, age).
@@ -168,7 +168,9 @@ void main()
 {
     SETUP
     float px = PX();
-    float m = maskAt(uv);
+    // The input at uv is read once, by SETUP, for the colour, the mask, the background and
+    // the finish.
+    float m = maskOfInput(s4);
     vec3 nc = normalShade(uv);
 
     vec3 body = mix(s, nc * (0.75 + 0.35 * L), Normal);
@@ -253,11 +255,11 @@ void main()
     int bgMode = int(Background + 0.5);
     vec4 background = vec4(0.0);
     if (bgMode == 1) background = vec4(0.95, 0.95, 0.96, 1.0);
-    else if (bgMode == 2) background = srcPM(uv);
+    else if (bgMode == 2) background = s4;
 
     vec4 res = over(outPM(col, m * a), background);
     res = over(lines, res);
     vec3 straight = res.a > 1e-4 ? clamp(res.rgb / res.a, 0.0, 1.0) : vec3(0.0);
-    fragColor = finish(straight, res.a, uv);
+    fragColor = finishWithInput(straight, res.a, uv, s4);
 }
 )";

@@ -231,12 +231,18 @@ int crowdBench(headless::PluginLibrary& library, int rounds) {
     crowd.Release();
     single.Release();
     const double crowdMedian = median(crowdMs), singleMedian = median(singleMs);
+    // Each round's pair ran back to back, so its ratio is the least touched by other work on
+    // the machine.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < crowdMs.size() && i < singleMs.size(); ++i)
+        ratios.push_back(crowdMs[i] / std::max(singleMs[i], 1e-6));
     std::printf("main pass at 1280x720, %d people, median of %d rounds of 30 frames\n", kCrowdPeople, rounds);
     for (std::size_t i = 0; i < crowdMs.size() && i < singleMs.size(); ++i)
         std::printf("  round %zu: %.2f ms against %.2f ms\n", i + 1, crowdMs[i], singleMs[i]);
     std::printf("  Max_Blobs 12 (default): %8.2f ms\n", crowdMedian);
     std::printf("  Max_Blobs 1:            %8.2f ms\n", singleMedian);
-    std::printf("  ratio:                  %8.2fx\n", crowdMedian / std::max(singleMedian, 1e-6));
+    std::printf("  ratio of the medians:   %8.2fx\n", crowdMedian / std::max(singleMedian, 1e-6));
+    std::printf("  median round ratio:     %8.2fx\n", median(ratios));
     std::printf("  one track, per pixel:   %8.1f ns\n", singleMedian * 1e6 / (1280.0 * 720.0));
     return 0;
 }
