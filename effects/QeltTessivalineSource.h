@@ -149,19 +149,19 @@ bool trackReaches(vec2 P, int i, float px) {
     return inReach(P, lo, hi, max(max(faceOut, objectOut), 0.0), Labels > 0.5 ? 0.012 : 0.0, px);
 }
 
-// The first person from `start` on whose drawing can reach P, or 16 when there is none. A loop
-// over only these costs less than an if around each person's work on a rasteriser that runs
-// neighbouring pixels in lock-step and evaluates both sides of every branch (llvmpipe).
-int nextTrack(vec2 P, int start, float px) {
-#if QELT_TRACK_REACH
-    for (int j = start; j < 16; j++) {
+// One bit for each person, in upload order, whose drawing can reach P (with the reach compiled
+// out, everyone's). Worked out once per pixel, so the loop over people below visits only these.
+uint tracksReaching(vec2 P, float px) {
+    uint near = 0u;
+    for (int j = 0; j < 16; j++) {
         if (j >= blobCount) break;
-        if (trackReaches(P, j, px)) return j;
-    }
-    return 16;
+#if QELT_TRACK_REACH
+        if (trackReaches(P, j, px)) near |= 1u << uint(j);
 #else
-    return start;
+        near |= 1u << uint(j);
 #endif
+    }
+    return near;
 }
 
 void main()
@@ -178,7 +178,13 @@ void main()
     float showReal = 0.0;
     vec4 lines = vec4(0.0);
 
-    for (int i = nextTrack(P, 0, px); i < 16; i = nextTrack(P, i + 1, px)) {
+    // The people whose drawing can reach this pixel, lowest bit (oldest track) first. Tested
+    // after each person's work: where neighbouring pixels run in lock-step (llvmpipe), a loop
+    // tested first would run the work once more, for nobody, before it ends.
+    uint near = tracksReaching(P, px);
+    if (near != 0u) do {
+        int i = findLSB(near);
+        near &= near - 1u;
         if (i >= blobCount) break;
         vec2 lo = toP(blobBox[i].xy);
         vec2 hi = toP(blobBox[i].zw);
@@ -248,7 +254,7 @@ void main()
             for (int k = 1; k < boneCount; k++) dd = min(dd, segD2(P, ends[2 * k], ends[2 * k + 1]));
             lines = over(lines, outPM(vec3(1.0), (1.0 - smoothstep(0.6 * px, 1.8 * px, dd)) * 0.9));
         }
-    }
+    } while (near != 0u);
 
     col = mix(col, s, showReal);
 

@@ -9,12 +9,13 @@
 // tracked by the plug-in itself, with the default controls and with "Max_Blobs" 1, and the
 // main pass's cost per pixel with one track.
 //
-//   pipeline_bench crowd [rounds of 30 frames, default 3]
+//   pipeline_bench crowd [rounds of 30 frames, default 3] [plug-in file, default the built one]
 #include <GL/gl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -181,6 +182,12 @@ void setByName(headless::PluginLibrary& library, headless::PluginInstance& insta
         if (param.name == name) instance.setParameter(param.index, value);
 }
 
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
+}
+
 // One instance of the plug-in at 1280x720 rendering the crowd, "Render_Scale" "Full".
 struct CrowdRun {
     static constexpr std::uint32_t kWidth = 1280, kHeight = 720;
@@ -199,13 +206,17 @@ struct CrowdRun {
         setByName(library, *instance, "Render_Scale", 1.0f);  // "Full"
         setByName(library, *instance, "Max_Blobs", maxBlobs);
     }
-    // One pass-timer report's worth of frames.
-    void Round() {
+    // One pass-timer report's worth of frames; answers the process's processor time for the
+    // round in milliseconds (every thread, llvmpipe's rasteriser threads included), which other
+    // work on the machine hardly changes, unlike the elapsed time.
+    double Round() {
+        const double start = processCpuMs();
         for (int i = 0; i < kReportFrames; ++i, ++frame) {
             instance->setTime(frame / 60.0);
             instance->processFrame(input, output);
         }
         glFinish();
+        return processCpuMs() - start;
     }
     void Release() {
         instance->release();
@@ -219,13 +230,18 @@ struct CrowdRun {
 // let the fields and the tracker settle, the medians of the main pass's report figures.
 int crowdBench(headless::PluginLibrary& library, int rounds) {
     CrowdRun crowd(library, 12.0f), single(library, 1.0f);
-    std::vector<double> crowdMs, singleMs;
+    std::vector<double> crowdMs, singleMs, crowdCpu, singleCpu, singleFrameMs;
     for (int round = 0; round <= rounds; ++round) {
         for (CrowdRun* run : {&crowd, &single}) {
             CapturedStderr captured;
-            run->Round();
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu = run->Round();
+            const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             const std::vector<double> main = stageMs(captured.Finish(), "main");
-            if (round > 0 && !main.empty()) (run == &crowd ? crowdMs : singleMs).push_back(main.back());
+            if (round == 0 || main.empty()) continue;
+            (run == &crowd ? crowdMs : singleMs).push_back(main.back());
+            (run == &crowd ? crowdCpu : singleCpu).push_back(cpu / kReportFrames);
+            if (run == &single) singleFrameMs.push_back(elapsed / kReportFrames);
         }
     }
     crowd.Release();
@@ -244,6 +260,14 @@ int crowdBench(headless::PluginLibrary& library, int rounds) {
     std::printf("  ratio of the medians:   %8.2fx\n", crowdMedian / std::max(singleMedian, 1e-6));
     std::printf("  median round ratio:     %8.2fx\n", median(ratios));
     std::printf("  one track, per pixel:   %8.1f ns\n", singleMedian * 1e6 / (1280.0 * 720.0));
+    // The two runs differ only in the main pass, so the difference of their processor time per
+    // frame is what the extra tracks cost; the main pass's share of the single run's frame
+    // (elapsed time) turns the single run's processor time into its main pass's.
+    const double extraCpu = median(crowdCpu) - median(singleCpu);
+    const double singleMainCpu = median(singleCpu) * singleMedian / std::max(median(singleFrameMs), 1e-6);
+    std::printf("processor time per frame: %.1f ms against %.1f ms (main pass of the single run about %.1f ms)\n",
+                median(crowdCpu), median(singleCpu), singleMainCpu);
+    std::printf("  main pass ratio from processor time: %.2fx\n", 1.0 + extraCpu / std::max(singleMainCpu, 1e-6));
     return 0;
 }
 
@@ -271,6 +295,14 @@ int main(int argc, char** argv) {
     if (!plugin || !passthrough) {
         std::fprintf(stderr, "cannot load the plug-ins: %s\n", error.c_str());
         return 1;
+    }
+    if (crowd && argc > 2) {
+        auto other = headless::PluginLibrary::open(argv[2], error);
+        if (!other) {
+            std::fprintf(stderr, "cannot load %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        return crowdBench(*other, std::max(1, std::atoi(argv[1])));
     }
     if (crowd) return crowdBench(*plugin, argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
 
