@@ -59,6 +59,7 @@ public:
     const vyrfx::PingPongPair& GetMaskFieldPair() const { return fields.maskFieldPair; }
     const vyrfx::PingPongPair& GetMotionFieldPair() const { return fields.motionFieldPair; }
     const vyrfx::PingPongPair& GetPhysicsFieldPair() const { return fields.physicsFieldPair; }
+    const vyrfx::PingPongPair& GetSpringPair() const { return fields.springPair; }
     const vyrfx::PingPongPair& GetStabilisedInputPair() const { return stabilisation.stabilisedInputPair; }
     const vyrfx::PingPongPair& GetRevealPair() const { return stabilisation.revealPair; }
     const vyrfx::RenderTarget& GetInertiaTarget() const { return fields.inertiaTarget; }
@@ -66,13 +67,14 @@ public:
     // GL names of the framework's pass programs (0 while not compiled); tests read back the
     // uniforms a frame left on them.
     struct PassPrograms {
-        GLuint inputStabiliser, reveal, mask, blur, maskStabiliser, motion, physics, inertia, blit;
+        GLuint inputStabiliser, reveal, mask, blur, maskStabiliser, motion, physicsSignal, physics, inertia, blit;
     };
     PassPrograms GetPassPrograms() const {
         return {stabilisation.inputStabiliserProgram.GetGLID(), stabilisation.revealProgram.GetGLID(),
                 fields.maskProgram.GetGLID(),                   fields.blurProgram.GetGLID(),
                 fields.maskStabiliserProgram.GetGLID(),         fields.motionProgram.GetGLID(),
-                fields.physicsProgram.GetGLID(),                fields.inertiaProgram.GetGLID(),
+                fields.physicsSignalProgram.GetGLID(),          fields.physicsProgram.GetGLID(),
+                fields.inertiaProgram.GetGLID(),
                 output.blitProgram.GetGLID()};
     }
     // The debris system (tests may swap its program texts and read its state).
@@ -124,6 +126,7 @@ private:
         ffglex::ShaderProgram blurProgram;
         ffglex::ShaderProgram maskStabiliserProgram;
         ffglex::ShaderProgram motionProgram;   // only with motionAnalysis
+        ffglex::ShaderProgram physicsSignalProgram;
         ffglex::ShaderProgram physicsProgram;
         ffglex::ShaderProgram inertiaProgram;  // only with genericInertia
         vyrfx::RenderTarget maskTarget;
@@ -132,6 +135,11 @@ private:
         vyrfx::PingPongPair motionFieldPair;
         vyrfx::PingPongPair physicsFieldPair;
         vyrfx::PingPongPair springPair;  // shares the physics index and warm-up counter
+        // The flow's per-texel terms, padded on every side (32-bit float: it feeds sums).
+        vyrfx::RenderTarget physicsSignalTarget;
+        // Per half: the physics pass's framebuffer writing that half of the spring pair and of
+        // the physics field pair at once.
+        vyrfx::RenderTarget physicsOutputs[2];
         vyrfx::RenderTarget inertiaTarget;
         int width = 0;  // field size the targets were made for (0 while none)
         int height = 0;
@@ -176,7 +184,7 @@ private:
     void RunMaskPasses(const FrameInput& frame);
     void RunMotionPass(const FrameInput& frame);
     void UpdateFrameInterval();
-    void RunPhysicsPasses(const FrameInput& frame);
+    void RunPhysicsPass(const FrameInput& frame);
     void RunInertiaPass(const FrameInput& frame);
 
     MainTarget ChooseMainTarget(const FrameInput& frame);

@@ -100,13 +100,12 @@ MotionUniforms MotionUniformsFor(UniformVec2 maxUV, int fieldHeight, float motio
     return uniforms;
 }
 
-PhysicsUniforms PhysicsUniformsFor(int fieldHeight, float dt, int physicsWarmUpCounter, float inertia, int stage) {
+PhysicsUniforms PhysicsUniformsFor(int fieldHeight, float dt, int physicsWarmUpCounter, float inertia) {
     PhysicsUniforms uniforms;
     uniforms.fieldTexel = FieldTexelFor(fieldHeight);
     uniforms.dt = dt;
     uniforms.warm = WarmFromCounter(physicsWarmUpCounter);
     uniforms.inertia = inertia;
-    uniforms.stage = stage == 0 ? 0.0f : 1.0f;
     return uniforms;
 }
 

@@ -98,9 +98,8 @@ struct PhysicsUniforms {
     float dt = 0.0f;
     float warm = 0.0f;
     float inertia = 0.0f;
-    float stage = 0.0f;
 };
-// `dt` is this frame's interval; stage 0 writes the spring pair, stage 1 the physics field.
-PhysicsUniforms PhysicsUniformsFor(int fieldHeight, float dt, int physicsWarmUpCounter, float inertia, int stage);
+// `dt` is this frame's interval. One pass writes the spring pair and the physics field.
+PhysicsUniforms PhysicsUniformsFor(int fieldHeight, float dt, int physicsWarmUpCounter, float inertia);
 
 }  // namespace vyrfx

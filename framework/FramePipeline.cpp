@@ -91,7 +91,6 @@ void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::PhysicsUniforms& u
     program.Set("dt", u.dt);
     program.Set("warm", u.warm);
     program.Set("inertia", u.inertia);
-    program.Set("stage", u.stage);
 }
 
 // Compiles a lazily made framework program once: a failure is remembered in `failed` so the
@@ -172,6 +171,7 @@ FFUInt32 FXBase::InitResources() {
     if (!f.maskProgram.Compile(vertex, "", kMaskFragmentShader)) return FF_FAIL;
     if (!f.blurProgram.Compile(vertex, "", kBlurFragmentShader)) return FF_FAIL;
     if (motionAnalysis && !f.motionProgram.Compile(vertex, "", kMotionFragmentShader)) return FF_FAIL;
+    if (!f.physicsSignalProgram.Compile(vertex, "", kPhysicsSignalFragmentShader)) return FF_FAIL;
     if (!f.physicsProgram.Compile(vertex, "", kPhysicsFragmentShader)) return FF_FAIL;
     if (!stabilisation.inputStabiliserProgram.Compile(vertex, "", kInputStabiliserFragmentShader)) return FF_FAIL;
     if (!f.maskStabiliserProgram.Compile(vertex, "", kMaskStabiliserFragmentShader)) return FF_FAIL;
@@ -186,12 +186,14 @@ void FXBase::ReleaseFieldTargets() {
     fields.motionFieldPair.Release();
     fields.physicsFieldPair.Release();
     fields.springPair.Release();
+    vyrfx::ReleaseRenderTarget(fields.physicsSignalTarget);
+    for (vyrfx::RenderTarget& outputs : fields.physicsOutputs) vyrfx::ReleaseRenderTarget(outputs);
     vyrfx::ReleaseRenderTarget(fields.inertiaTarget);
 }
 
 void FXBase::ReleaseResources() {
     for (ffglex::ShaderProgram* program :
-         {&fields.maskProgram, &fields.blurProgram, &fields.motionProgram, &fields.physicsProgram,
+         {&fields.maskProgram, &fields.blurProgram, &fields.motionProgram, &fields.physicsSignalProgram, &fields.physicsProgram,
           &fields.inertiaProgram, &stabilisation.inputStabiliserProgram, &fields.maskStabiliserProgram,
           &stabilisation.revealProgram, &output.blitProgram})
         program->Release();
@@ -238,7 +240,12 @@ bool FXBase::EnsureFieldTargets(const vyrfx::FieldSize& size) {
         if (half == 0 && genericInertia && !vyrfx::CreateRenderTarget(f.inertiaTarget, w, h, GL_RGBA16F)) return false;
         vyrfx::ClearRenderTarget(f.physicsFieldPair.halves[half]);
         vyrfx::ClearRenderTarget(f.springPair.halves[half]);
+        if (!vyrfx::CreateTwoOutputTarget(f.physicsOutputs[half], f.springPair.halves[half],
+                                          f.physicsFieldPair.halves[half]))
+            return false;
     }
+    const int border = vyrfx::kPhysicsSignalBorder;
+    if (!vyrfx::CreateRenderTarget(f.physicsSignalTarget, w + 2 * border, h + 2 * border, GL_RGBA32F)) return false;
     f.physicsFieldPair.Restart();
     frameClock.previousHostTime = -1.0;
     return true;
@@ -427,7 +434,7 @@ void FXBase::RunFieldPasses(const FrameInput& in) {
     RunMaskPasses(in);
     if (motionAnalysis) RunMotionPass(in);
     UpdateFrameInterval();
-    RunPhysicsPasses(in);
+    RunPhysicsPass(in);
     if (in.bigOutput && in.inertia > 0.0f && fields.inertiaTarget.Exists()) RunInertiaPass(in);
 }
 
@@ -487,17 +494,25 @@ void FXBase::UpdateFrameInterval() {
     frameClock.previousHostTime = hostTime;
 }
 
-// Two passes from the same inputs: stage 0 writes the spring pair, stage 1 the physics field.
-void FXBase::RunPhysicsPasses(const FrameInput& in) {
+// The signal pre-pass works out the flow window's per-texel terms once; then one pass writes
+// the spring pair and the physics field (two outputs) from the same inputs.
+void FXBase::RunPhysicsPass(const FrameInput& in) {
     FieldStage& f = fields;
-    for (int stage = 0; stage < 2; ++stage) {
-        vyrfx::RenderTarget& target = stage == 0 ? f.springPair.Older() : f.physicsFieldPair.Older();
-        vyrfx::PassScope pass(f.physicsProgram, target, f.width, f.height);
+    {
+        const vyrfx::RenderTarget& signal = f.physicsSignalTarget;
+        vyrfx::PassScope pass(f.physicsSignalProgram, signal, signal.width, signal.height);
+        pass.Texture("fieldTex", f.maskFieldPair.Newest().texture);
+        pass.Texture("physVTex", f.springPair.Newest().texture);
+        pass.Draw(quad);
+    }
+    {
+        vyrfx::PassScope pass(f.physicsProgram, f.physicsOutputs[1 - f.physicsFieldPair.index], f.width, f.height);
         pass.Texture("fieldTex", f.maskFieldPair.Newest().texture);
         pass.Texture("physTex", f.physicsFieldPair.Newest().texture);
         pass.Texture("physVTex", f.springPair.Newest().texture);
+        pass.Texture("signalTex", f.physicsSignalTarget.texture);
         SetUniforms(pass.Program(), vyrfx::PhysicsUniformsFor(f.height, frameClock.frameInterval,
-                                                               f.physicsFieldPair.warmUp, in.inertia, stage));
+                                                               f.physicsFieldPair.warmUp, in.inertia));
         pass.Draw(quad);
     }
     // The spring pair moves in step with the physics pair (one shared index).

@@ -41,6 +41,34 @@ bool CreateRenderTarget(RenderTarget& target, int width, int height, GLenum inte
     return true;
 }
 
+bool CreateTwoOutputTarget(RenderTarget& target, const RenderTarget& first, const RenderTarget& second) {
+    ReleaseRenderTarget(target);
+    if (!first.Exists() || !second.Exists() || first.width != second.width || first.height != second.height)
+        return false;
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    if (framebuffer == 0) return false;
+    bool complete = false;
+    {
+        // The draw buffers belong to the framebuffer object: set once here, kept for its life.
+        ffglex::ScopedFBOBinding binding(framebuffer, ffglex::ScopedFBOBinding::Target::Draw);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.texture, 0);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.texture, 0);
+        const GLenum outputs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, outputs);
+        complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!complete) {
+        glDeleteFramebuffers(1, &framebuffer);
+        return false;
+    }
+    target.framebuffer = framebuffer;
+    target.width = first.width;
+    target.height = first.height;
+    target.internalFormat = first.internalFormat;
+    return true;
+}
+
 void ReleaseRenderTarget(RenderTarget& target) {
     if (target.framebuffer) glDeleteFramebuffers(1, &target.framebuffer);
     if (target.texture) glDeleteTextures(1, &target.texture);

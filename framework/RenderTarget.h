@@ -22,6 +22,11 @@ struct RenderTarget {
 bool CreateRenderTarget(RenderTarget& target, int width, int height, GLenum internalFormat);
 // Deletes the target's GL objects; a target that does not exist is left alone.
 void ReleaseRenderTarget(RenderTarget& target);
+// Makes `target` a framebuffer that draws into two existing targets of one size at once:
+// fragment output 0 goes to `first`'s texture, output 1 to `second`'s. The textures stay
+// theirs: `target` holds the framebuffer only (its `texture` is 0), and releasing it leaves
+// them alone. On failure nothing is left behind and `target` does not exist.
+bool CreateTwoOutputTarget(RenderTarget& target, const RenderTarget& first, const RenderTarget& second);
 // Clears the whole target to transparent black; restores framebuffer bindings, viewport and
 // clear colour.
 void ClearRenderTarget(const RenderTarget& target);

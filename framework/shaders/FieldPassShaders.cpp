@@ -243,41 +243,68 @@ void main()
 }
 )";
 
+// Physics signal: the per-texel terms the flow window of the physics pass sums, worked out
+// once per field texel instead of once per window point and tap. The tracked signal is
+// s = 0.75 g + 0.25 a of the mask field, and the previous frame's signal s' = 0.75 b + 0.25 a
+// of the spring pair. Output (s(x+1) - s(x-1), s(y+1) - s(y-1), s - s', 0).
+// The target is larger than the field by kPhysicsSignalBorder texels on every side, and its
+// texel (x, y) holds these terms for field texel (x - border, y - border) with every field
+// read clamped to the edge, exactly as clamp-to-edge lookups of the field see it there. A
+// bilinear lookup of this target between texel centres is then the same weighted sum of the
+// same clamped texels as the central differences of two bilinear lookups of the field: the
+// terms are linear in the texels, and the padding carries the field's clamped edge out to
+// every point the window reaches (3 texels from the centre, plus the lookup's neighbour).
+const char* const kPhysicsSignalFragmentShader = R"(#version 410 core
+uniform sampler2D fieldTex;
+uniform sampler2D physVTex;
+out vec4 fragColor;
+
+const int kBorder = 4;
+
+float signalAt( ivec2 t, ivec2 last )
+{
+    vec4 f = texelFetch( fieldTex, clamp( t, ivec2( 0 ), last ), 0 );
+    return 0.75 * f.g + 0.25 * f.a;
+}
+
+void main()
+{
+    ivec2 last = textureSize( fieldTex, 0 ) - 1;
+    ivec2 t = ivec2( gl_FragCoord.xy ) - ivec2( kBorder );
+    float dx = signalAt( t + ivec2( 1, 0 ), last ) - signalAt( t - ivec2( 1, 0 ), last );
+    float dy = signalAt( t + ivec2( 0, 1 ), last ) - signalAt( t - ivec2( 0, 1 ), last );
+    vec4 v = texelFetch( physVTex, clamp( t, ivec2( 0 ), last ), 0 );
+    float temporal = signalAt( t, last ) - ( 0.75 * v.b + 0.25 * v.a );
+    fragColor = vec4( dx, dy, temporal, 0.0 );
+}
+)";
+
 // Physics: estimates the body's velocity by Lucas-Kanade flow on the soft mask plus a
 // quarter of the luma, smooths it with its neighbours and drives a damped spring with the
 // body's acceleration, so effects can lag and overshoot like a body with inertia.
-// Stage 0 output: (spring velocity, this frame's signal) for the spring pair.
-// Stage 1 output: (body velocity, spring displacement within +-0.08) for the physics field.
+// One pass, two outputs:
+// location 0: (spring velocity, this frame's signal) for the spring pair;
+// location 1: (body velocity, spring displacement within +-0.08) for the physics field.
+// The flow window reads its gradients and temporal differences from the physics signal
+// target (`signalTex`, padded by kBorder texels on each side).
 const char* const kPhysicsFragmentShader = R"(#version 410 core
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
+uniform sampler2D signalTex;
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 springOut;
+layout( location = 1 ) out vec4 physOut;
 
 // Spring stiffness (about 1.6 Hz) and damping ratio (a visible overshoot).
 const float kStiffness = 101.0;
 const float kDampingRatio = 0.35;
 const float kTwoPi = 6.28318530718;
-
-// The tracked signal: small-blurred mask plus a quarter of the luma.
-float signalAt( vec2 q )
-{
-    vec4 f = texture( fieldTex, q );
-    return 0.75 * f.g + 0.25 * f.a;
-}
-
-// The same signal as the spring pair recorded it on the previous frame.
-float previousSignalAt( vec2 q )
-{
-    vec4 v = texture( physVTex, q );
-    return 0.75 * v.b + 0.25 * v.a;
-}
+const float kBorder = 4.0;
 
 void main()
 {
@@ -286,6 +313,11 @@ void main()
     vec4 Pp = texture( physTex, uv );
     vec4 Vp = texture( physVTex, uv );
 
+    // Field coordinates to the padded signal target's.
+    vec2 fieldSize = vec2( textureSize( fieldTex, 0 ) );
+    vec2 paddedScale = fieldSize / ( fieldSize + 2.0 * kBorder );
+    vec2 paddedOffset = kBorder / ( fieldSize + 2.0 * kBorder );
+
     // Lucas-Kanade over a 5 x 5 window, 1.5 texels apart, Gaussian weighted.
     float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
     for( int j = -2; j <= 2; ++j )
@@ -293,9 +325,9 @@ void main()
         for( int i = -2; i <= 2; ++i )
         {
             vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-            vec2 g = vec2( ( signalAt( q + vec2( e.x, 0.0 ) ) - signalAt( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
-                           ( signalAt( q + vec2( 0.0, e.y ) ) - signalAt( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
-            float t = ( signalAt( q ) - previousSignalAt( q ) ) / dt;
+            vec3 terms = texture( signalTex, q * paddedScale + paddedOffset ).xyz;
+            vec2 g = vec2( terms.x / ( 2.0 * e.x ), terms.y / ( 2.0 * e.y ) );
+            float t = terms.z / dt;
             float w = exp( -float( i * i + j * j ) * 0.25 );
             sxx += g.x * g.x * w;
             sxy += g.x * g.y * w;
@@ -339,7 +371,8 @@ void main()
     vec2 sv = Vp.rg + ( -kStiffness * Pp.ba - damping * Vp.rg - 3.0 * inertia * acc ) * dt;
     vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 
-    fragColor = stage < 0.5 ? vec4( sv * warm, F.g, F.a ) : vec4( vel, D * warm );
+    springOut = vec4( sv * warm, F.g, F.a );
+    physOut = vec4( vel, D * warm );
 }
 )";
 

@@ -24,8 +24,12 @@ extern const char* const kBlurFragmentShader;
 extern const char* const kMaskStabiliserFragmentShader;
 // Samplers `inputTexture`, `prevTex`; vec2 `maxUV`, `fieldTexel`; floats `sens`, `decay`, `warm`.
 extern const char* const kMotionFragmentShader;
-// Samplers `fieldTex`, `physTex`, `physVTex`; vec2 `fieldTexel`; floats `dt`, `warm`,
-// `inertia`, `stage`.
+// Samplers `fieldTex`, `physVTex`. Draws a target kPhysicsSignalBorder texels larger than the
+// field on every side.
+extern const char* const kPhysicsSignalFragmentShader;
+constexpr int kPhysicsSignalBorder = 4;
+// Samplers `fieldTex`, `physTex`, `physVTex`, `signalTex`; vec2 `fieldTexel`; floats `dt`,
+// `warm`, `inertia`. Two outputs: location 0 the spring pair, location 1 the physics field.
 extern const char* const kPhysicsFragmentShader;
 // Sampler `physTex`; float `aspYX`.
 extern const char* const kInertiaFragmentShader;

@@ -86,6 +86,16 @@ Picture FieldPassTest::Render(ffglex::ShaderProgram& program, int width, int hei
     return Picture::FromImage(vyrtest::RenderToFloat(program, width, height, inputs, setUniforms));
 }
 
+std::vector<Picture> FieldPassTest::RenderOutputs(ffglex::ShaderProgram& program, int width, int height, int outputs,
+                                                 const std::vector<vyrtest::TextureInput>& inputs,
+                                                 const std::function<void(ffglex::ShaderProgram&)>& setUniforms) {
+    std::vector<Picture> pictures;
+    for (const vyrtest::FloatImage& image :
+         vyrtest::RenderToFloatTargets(program, width, height, outputs, inputs, setUniforms))
+        pictures.push_back(Picture::FromImage(image));
+    return pictures;
+}
+
 ::testing::AssertionResult NearRgba(const Rgba& expected, const Rgba& actual, double tolerance) {
     for (int c = 0; c < 4; ++c) {
         if (!(std::fabs(expected[c] - actual[c]) <= tolerance)) {

@@ -52,6 +52,10 @@ protected:
     Picture Render(ffglex::ShaderProgram& program, int width, int height,
                    const std::vector<vyrtest::TextureInput>& textures,
                    const std::function<void(ffglex::ShaderProgram&)>& setUniforms);
+    // Same for a program with `outputs` fragment outputs, one picture per output.
+    std::vector<Picture> RenderOutputs(ffglex::ShaderProgram& program, int width, int height, int outputs,
+                                       const std::vector<vyrtest::TextureInput>& textures,
+                                       const std::function<void(ffglex::ShaderProgram&)>& setUniforms);
 
 private:
     std::vector<std::unique_ptr<ffglex::ShaderProgram>> programs;

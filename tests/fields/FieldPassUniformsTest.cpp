@@ -201,16 +201,13 @@ TEST(MaskUniforms, CarriesModeKeyAndCoordinates) {
     EXPECT_EQ(mask.lumaKey, 0.12f);
 }
 
-TEST(PhysicsUniforms, StagesShareEverythingButStage) {
-    const PhysicsUniforms first = PhysicsUniformsFor(270, 1.0f / 240.0f, 0, 2.0f, 0);
-    const PhysicsUniforms second = PhysicsUniformsFor(270, 1.0f / 240.0f, 0, 2.0f, 1);
-    EXPECT_EQ(first.stage, 0.0f);
-    EXPECT_EQ(second.stage, 1.0f);
-    EXPECT_EQ(first.dt, 1.0f / 240.0f);
-    EXPECT_EQ(first.inertia, 2.0f);
-    EXPECT_EQ(first.warm, 1.0f);
-    EXPECT_FLOAT_EQ(first.fieldTexel.y, 1.0f / 270.0f);
-    EXPECT_EQ(PhysicsUniformsFor(270, kDt60, 2, 1.0f, 1).warm, 0.0f);
+TEST(PhysicsUniforms, CarryIntervalInertiaWarmAndTexel) {
+    const PhysicsUniforms physics = PhysicsUniformsFor(270, 1.0f / 240.0f, 0, 2.0f);
+    EXPECT_EQ(physics.dt, 1.0f / 240.0f);
+    EXPECT_EQ(physics.inertia, 2.0f);
+    EXPECT_EQ(physics.warm, 1.0f);
+    EXPECT_FLOAT_EQ(physics.fieldTexel.y, 1.0f / 270.0f);
+    EXPECT_EQ(PhysicsUniformsFor(270, kDt60, 2, 1.0f).warm, 0.0f);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
-// The physics pass: Lucas-Kanade body velocity on the soft mask and a damped spring driven by
-// the body's acceleration; stage 0 writes the spring pair, stage 1 the physics field.
+// The physics passes: Lucas-Kanade body velocity on the soft mask and a damped spring driven by
+// the body's acceleration. The signal pre-pass works out the flow window's per-texel terms
+// into a padded 32-bit float target; the physics pass writes the spring pair (output 0) and
+// the physics field (output 1) at once. Both run here as the frame runs them, and every texel
+// of both outputs, border texels included, is held to an independent evaluation that takes
+// every lookup of the field bilinear, as the flow is defined.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -30,30 +34,48 @@ struct PhysicsState {
     Picture field, phys, spring;
 };
 
+struct PhysicsOutputs {
+    Picture spring, phys;
+};
+
 class PhysicsPass : public fieldtest::FieldPassTest {
 protected:
-    Picture Run(ffglex::ShaderProgram& program, const PhysicsState& state, const PhysicsSettings& s, float stage) {
-        return Render(program, state.field.width, state.field.height,
-                      {{"fieldTex", Texture(state.field)},
-                       {"physTex", Texture(state.phys)},
-                       {"physVTex", Texture(state.spring)}},
-                      [&](auto& p) {
-                          p.Set("fieldTexel", 1.0f / state.field.width, 1.0f / state.field.height);
-                          p.Set("dt", s.dt);
-                          p.Set("warm", s.warm);
-                          p.Set("inertia", s.inertia);
-                          p.Set("stage", stage);
-                      });
+    // Both programs compile; the test stops when one does not.
+    bool Compiled() {
+        signalProgram = &Program(vyrfx::kPhysicsSignalFragmentShader);
+        physicsProgram = &Program(vyrfx::kPhysicsFragmentShader);
+        return signalProgram->IsReady() && physicsProgram->IsReady();
     }
-    // One frame: both stages from the same inputs; the outputs become next frame's inputs.
-    void Step(ffglex::ShaderProgram& program, PhysicsState& state, const Picture& nextField,
-              const PhysicsSettings& s) {
-        Picture spring = Run(program, state, s, 0.0f);
-        Picture phys = Run(program, state, s, 1.0f);
-        state.spring = std::move(spring);
-        state.phys = std::move(phys);
+    // One frame of the physics: the signal pre-pass into its padded target, then the physics
+    // pass with its two outputs.
+    PhysicsOutputs Run(const PhysicsState& state, const PhysicsSettings& s) {
+        const int border = vyrfx::kPhysicsSignalBorder;
+        const GLuint field = Texture(state.field), phys = Texture(state.phys), spring = Texture(state.spring);
+        const Picture signal = Render(*signalProgram, state.field.width + 2 * border,
+                                      state.field.height + 2 * border, {{"fieldTex", field}, {"physVTex", spring}},
+                                      {});
+        std::vector<Picture> outputs =
+            RenderOutputs(*physicsProgram, state.field.width, state.field.height, 2,
+                          {{"fieldTex", field}, {"physTex", phys}, {"physVTex", spring}, {"signalTex", Texture(signal)}},
+                          [&](auto& p) {
+                              p.Set("fieldTexel", 1.0f / state.field.width, 1.0f / state.field.height);
+                              p.Set("dt", s.dt);
+                              p.Set("warm", s.warm);
+                              p.Set("inertia", s.inertia);
+                          });
+        return {std::move(outputs[0]), std::move(outputs[1])};
+    }
+    // One frame; the outputs become next frame's inputs.
+    void Step(PhysicsState& state, const Picture& nextField, const PhysicsSettings& s) {
+        PhysicsOutputs out = Run(state, s);
+        state.spring = std::move(out.spring);
+        state.phys = std::move(out.phys);
         state.field = nextField;
     }
+
+private:
+    ffglex::ShaderProgram* signalProgram = nullptr;
+    ffglex::ShaderProgram* physicsProgram = nullptr;
 };
 
 // A mask field with a soft round body centred at (cx, cy) texels: g the blurred mask,
@@ -80,7 +102,7 @@ Picture SpringRecording(const Picture& field, double vx = 0, double vy = 0) {
     return spring;
 }
 
-// Independent evaluation of one texel of both stages, every lookup bilinear; also the
+// Independent evaluation of one texel of both outputs, every lookup bilinear; also the
 // measured flow's length (after its clamp, before the noise gate) and its confidence, so a
 // case can show which regime it exercises.
 struct PhysicsTexel {
@@ -173,14 +195,18 @@ const FlowCase kFlowCases[] = {
     {"BodyDriftsWithinNoiseGate", 15.0, 11.0, 15.02, 11.0, 1.0f / 60.0f, 1.0f, 0.035, 0.085},
     // One texel in 1/240 s is about 7.5 uv per second: the flow is clamped to 4 per axis.
     {"FastMoveInShortFrameIsClamped", 14.0, 11.0, 15.0, 11.0, 1.0f / 240.0f, 2.0f, 4.0, 6.0},
+    // A body across the bottom-left corner: the windows of the texels along both edges reach
+    // past the field, where every lookup is clamped to the edge texels.
+    {"BodyAcrossTheCornerMoves", 1.0, 2.0, 2.0, 1.5, 1.0f / 60.0f, 1.0f, 0.3, 6.0},
+    // A body cut by the top and right edges.
+    {"BodyAcrossTheFarEdgesMoves", 30.0, 22.5, 29.0, 23.0, 1.0f / 60.0f, 1.0f, 0.3, 6.0},
 };
 
 class PhysicsFlow : public PhysicsPass, public ::testing::WithParamInterface<FlowCase> {};
 
-TEST_P(PhysicsFlow, BothStagesMatchReference) {
+TEST_P(PhysicsFlow, BothOutputsMatchReference) {
     const FlowCase& c = GetParam();
-    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
-    ASSERT_TRUE(program.IsReady());
+    ASSERT_TRUE(Compiled());
     PhysicsState state;
     state.field = BodyField(c.toX, c.toY);
     state.spring = SpringRecording(BodyField(c.fromX, c.fromY), 0.4, -0.6);
@@ -192,8 +218,7 @@ TEST_P(PhysicsFlow, BothStagesMatchReference) {
     PhysicsSettings s;
     s.dt = c.dt;
     s.inertia = c.inertia;
-    const Picture springOut = Run(program, state, s, 0.0f);
-    const Picture physOut = Run(program, state, s, 1.0f);
+    const auto [springOut, physOut] = Run(state, s);
 
     bool regimeSeen = false;
     for (int y = 0; y < kHeight; ++y)
@@ -212,14 +237,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsFlow, ::testing::ValuesIn(kFlowCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsPass, ColdPassWritesSignalAndNoMotion) {
-    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
-    ASSERT_TRUE(program.IsReady());
+    ASSERT_TRUE(Compiled());
     PhysicsState state{BodyField(16, 12), Picture(kWidth, kHeight, {0.4, -0.3, 0.05, -0.05}),
                        SpringRecording(BodyField(13, 12), 0.7, 0.2)};
     PhysicsSettings cold;
     cold.warm = 0.0f;
-    const Picture springOut = Run(program, state, cold, 0.0f);
-    const Picture physOut = Run(program, state, cold, 1.0f);
+    const auto [springOut, physOut] = Run(state, cold);
     for (const auto& [x, y] : {std::pair{16, 12}, std::pair{3, 4}, std::pair{20, 12}}) {
         const Rgba f = state.field.At(x, y);
         EXPECT_TRUE(fieldtest::NearRgba({0, 0, f[1], f[3]}, springOut.At(x, y), 1e-6));
@@ -246,13 +269,11 @@ class PhysicsKeep : public PhysicsPass, public ::testing::WithParamInterface<Kee
 // velocity only decays with `keep`, and its loss drives the spring.
 TEST_P(PhysicsKeep, ConstantFieldOnlyDecaysVelocity) {
     const KeepCase& c = GetParam();
-    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
-    ASSERT_TRUE(program.IsReady());
+    ASSERT_TRUE(Compiled());
     const Picture field(16, 12, {c.maskG, c.maskG, c.maskG, 0.4});
     PhysicsState state{field, Picture(16, 12, {0.5, -0.25, 0.0, 0.0}), SpringRecording(field)};
     PhysicsSettings s;
-    const Picture springOut = Run(program, state, s, 0.0f);
-    const Picture physOut = Run(program, state, s, 1.0f);
+    const auto [springOut, physOut] = Run(state, s);
 
     const double keep = std::exp(-s.dt * c.expectedKeepRate);
     const double velX = 0.5 * keep, velY = -0.25 * keep;
@@ -266,23 +287,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsKeep, ::testing::ValuesIn(kKeepCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsPass, DisplacementClampsAtEightHundredths) {
-    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
-    ASSERT_TRUE(program.IsReady());
+    ASSERT_TRUE(Compiled());
     const Picture field(16, 12, {1, 1, 1, 0.5});
     // Displaced almost to the limit and still moving outwards fast.
     PhysicsState state{field, Picture(16, 12, {0, 0, 0.079, -0.079}), SpringRecording(field, 5.0, -5.0)};
-    const Picture physOut = Run(program, state, {}, 1.0f);
+    const Picture physOut = Run(state, {}).phys;
     EXPECT_TRUE(fieldtest::NearRgba({0, 0, 0.08, -0.08}, physOut.At(8, 6), 1e-6));
 }
 
 TEST_F(PhysicsPass, StillPictureSettlesAtRest) {
-    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
-    ASSERT_TRUE(program.IsReady());
+    ASSERT_TRUE(Compiled());
     const Picture field = BodyField(15, 11);
     PhysicsState state{field, Picture(kWidth, kHeight, {0.6, -0.4, 0.06, -0.03}), SpringRecording(field, 0.5, 0.2)};
     PhysicsSettings s;
     s.dt = 1.0f / 15.0f;  // eight seconds in 120 frames
-    for (int frame = 0; frame < 120; ++frame) Step(program, state, field, s);
+    for (int frame = 0; frame < 120; ++frame) Step(state, field, s);
     for (int y = 0; y < kHeight; y += 3)
         for (int x = 0; x < kWidth; x += 3) {
             const Rgba f = field.At(x, y);
@@ -292,8 +311,7 @@ TEST_F(PhysicsPass, StillPictureSettlesAtRest) {
 }
 
 TEST_F(PhysicsPass, DisplacementStaysWithinLimitUnderViolentMotion) {
-    ffglex::ShaderProgram& program = Program(vyrfx::kPhysicsFragmentShader);
-    ASSERT_TRUE(program.IsReady());
+    ASSERT_TRUE(Compiled());
     PhysicsSettings s;
     s.inertia = 2.0f;
     s.dt = 1.0f / 15.0f;
@@ -302,7 +320,7 @@ TEST_F(PhysicsPass, DisplacementStaysWithinLimitUnderViolentMotion) {
     for (int frame = 1; frame <= 30; ++frame) {
         // The body jumps back and forth across the field, faster than the flow can follow.
         const double cx = frame % 2 == 0 ? 8.0 : 24.0;
-        Step(program, state, BodyField(cx, 12.0 + (frame % 3)), s);
+        Step(state, BodyField(cx, 12.0 + (frame % 3)), s);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 const Rgba p = state.phys.At(x, y);

@@ -24,6 +24,7 @@ const NamedProgram kPrograms[] = {
     {"Blur", vyrfx::kBlurFragmentShader},
     {"MaskStabiliser", vyrfx::kMaskStabiliserFragmentShader},
     {"Motion", vyrfx::kMotionFragmentShader},
+    {"PhysicsSignal", vyrfx::kPhysicsSignalFragmentShader},
     {"Physics", vyrfx::kPhysicsFragmentShader},
     {"Inertia", vyrfx::kInertiaFragmentShader},
     {"Blit", vyrfx::kBlitFragmentShader},

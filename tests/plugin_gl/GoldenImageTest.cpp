@@ -14,7 +14,7 @@
 
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
-#include "SyntheticCrowd.h"
+#include "SpreadClip.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "ffglqs/PluginClock.h"
 #include "headless/HostFramebuffer.h"
@@ -28,7 +28,6 @@ namespace {
 constexpr std::uint32_t kWidth = 320;
 constexpr std::uint32_t kHeight = 180;
 constexpr int kFrames = 16;
-constexpr std::uint32_t kPeople = 3;
 
 struct GoldenCase {
     const char* name;
@@ -54,45 +53,6 @@ const GoldenCase kCases[] = {
     {"source_relief", {{"Background", 2.0f}, {"Normal", 0.6f}, {"Volume_3D", 0.7f}, {"Studio_3D", 0.6f}}, kTransparent},
 };
 
-// The scene's people, each walking or dancing on the spot at a third of the picture apart.
-class SpreadClip {
-public:
-    SpreadClip() : scene(Settings()), canvas(kWidth, kHeight), firstSeen(vyrtest::FirstSeen(scene, kPeople, 6.0)) {}
-
-    bool everyoneSeen() const {
-        return std::none_of(firstSeen.begin(), firstSeen.end(), [](double t) { return t < 0.0; });
-    }
-
-    std::vector<std::uint8_t> frame(double seconds) {
-        canvas.clear();
-        ffglhost::synth::PersonBox box;
-        for (std::uint32_t person = 0; person < kPeople; ++person) {
-            // Each person's own clock starts when they first appear in the scene.
-            scene.posesAt(firstSeen[person] + seconds, poses);
-            for (const auto& pose : poses)
-                if (pose.id == person + 1 && !pose.capsules.empty())
-                    canvas.draw(vyrtest::PlacedAt(pose, kWidth * (0.18 + 0.32 * person)), box);
-        }
-        return vyrtest::ToUpload(canvas);
-    }
-
-private:
-    static ffglhost::synth::SceneSettings Settings() {
-        ffglhost::synth::SceneSettings settings;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        settings.people = kPeople;
-        settings.seed = 4;
-        settings.seconds = 6.0;
-        return settings;
-    }
-
-    ffglhost::synth::PeopleScene scene;
-    ffglhost::synth::FigureCanvas canvas;
-    std::vector<double> firstSeen;
-    std::vector<ffglhost::synth::PersonPose> poses;
-};
-
 // A pixel is content when, in the stored or the new picture, some channel differs by more than
 // one 8-bit step from the colour that case shows where nobody stands.
 bool IsContent(const std::uint8_t* pixel, const std::array<int, 4>& emptyColour) {
@@ -106,7 +66,7 @@ class GoldenImages : public vyrtest::GlTest, public ::testing::WithParamInterfac
 TEST_P(GoldenImages, MatchTheStoredPicture) {
     ASSERT_TRUE(ffglqs::PluginClock::DemoClockEnabled()) << "run with FX_DEMO_CLOCK set (the ctest entry does)";
     const GoldenCase& golden = GetParam();
-    SpreadClip clip;
+    vyrtest::SpreadClip clip(kWidth, kHeight);
     ASSERT_TRUE(clip.everyoneSeen());
 
     Qelt_Tessivaline effect;

@@ -323,13 +323,12 @@ TEST_F(Pipeline, FieldPassesReceiveTheUniformRulesValues) {
         expectFloat(programs.motion, "warm", u.warm);
     }
     {
-        SCOPED_TRACE("physics, the second pass");
-        const vyrfx::PhysicsUniforms u = vyrfx::PhysicsUniformsFor(fieldHeight, dt, 0, 1.5f, 1);
+        SCOPED_TRACE("physics");
+        const vyrfx::PhysicsUniforms u = vyrfx::PhysicsUniformsFor(fieldHeight, dt, 0, 1.5f);
         expectVec2(programs.physics, "fieldTexel", u.fieldTexel);
         expectFloat(programs.physics, "dt", u.dt);
         expectFloat(programs.physics, "warm", u.warm);
         expectFloat(programs.physics, "inertia", u.inertia);
-        expectFloat(programs.physics, "stage", u.stage);
     }
     effect->StopGL();
     input.release();

@@ -80,25 +80,39 @@ GLuint CreateSolidTexture(int width, int height, std::array<float, 4> colour, GL
 
 FloatImage RenderToFloat(ffglex::ShaderProgram& program, int width, int height, const std::vector<TextureInput>& textures,
                          const std::function<void(ffglex::ShaderProgram&)>& setUniforms) {
-    FloatImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0.0f);
+    return std::move(RenderToFloatTargets(program, width, height, 1, textures, setUniforms).front());
+}
 
-    GLuint target = 0, framebuffer = 0;
-    glGenTextures(1, &target);
-    {
+std::vector<FloatImage> RenderToFloatTargets(ffglex::ShaderProgram& program, int width, int height, int outputs,
+                                             const std::vector<TextureInput>& textures,
+                                             const std::function<void(ffglex::ShaderProgram&)>& setUniforms) {
+    std::vector<FloatImage> images(static_cast<std::size_t>(outputs));
+    for (FloatImage& image : images) {
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0.0f);
+    }
+
+    std::vector<GLuint> targets(static_cast<std::size_t>(outputs), 0);
+    std::vector<GLenum> attachments;
+    glGenTextures(outputs, targets.data());
+    for (GLuint target : targets) {
         ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, target);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
+    GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     ffglex::ScreenQuad quad;
     quad.Initialise();
     {
         ffglex::ScopedFBOBinding fbo(framebuffer, ffglex::ScopedFBOBinding::Target::ReadDraw);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        for (int i = 0; i < outputs; ++i) {
+            attachments.push_back(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i));
+            glFramebufferTexture2D(GL_FRAMEBUFFER, attachments.back(), GL_TEXTURE_2D, targets[i], 0);
+        }
+        glDrawBuffers(outputs, attachments.data());  // state of the scratch framebuffer only
         ffglex::ScopedViewport viewport(0, 0, width, height);
         ffglex::ScopedShaderBinding shader(program.GetGLID());
         std::vector<std::unique_ptr<ffglex::ScopedTextureBinding>> bindings;
@@ -111,12 +125,15 @@ FloatImage RenderToFloat(ffglex::ShaderProgram& program, int width, int height, 
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         quad.Draw();
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, image.pixels.data());
+        for (int i = 0; i < outputs; ++i) {
+            glReadBuffer(attachments[i]);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, images[i].pixels.data());
+        }
     }
     quad.Release();
     glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &target);
-    return image;
+    glDeleteTextures(outputs, targets.data());
+    return images;
 }
 
 ::testing::AssertionResult Compile(ffglex::ShaderProgram& program, const std::string& vertexText,

@@ -56,6 +56,11 @@ struct TextureInput {
 FloatImage RenderToFloat(ffglex::ShaderProgram& program, int width, int height,
                          const std::vector<TextureInput>& textures = {},
                          const std::function<void(ffglex::ShaderProgram&)>& setUniforms = {});
+// Same for a program with `outputs` fragment outputs: output i (location i) goes to its own
+// RGBA32F target, read back as image i.
+std::vector<FloatImage> RenderToFloatTargets(ffglex::ShaderProgram& program, int width, int height, int outputs,
+                                             const std::vector<TextureInput>& textures = {},
+                                             const std::function<void(ffglex::ShaderProgram&)>& setUniforms = {});
 
 // Compiles a program from a vertex and a fragment text; the test fails with the diagnostic
 // when it does not compile.
