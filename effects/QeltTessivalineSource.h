@@ -145,7 +145,11 @@ bool trackReaches(vec2 P, int i, float px) {
     if (sz.y < 0.04) return false;
     float w = abs(sz.x);
     float faceOut = Boxes >= 0.5 ? clamp(0.16 * sz.x, 0.05 * sz.y, 0.12 * sz.y) - 0.425 * w : 0.0;
-    float objectOut = Object_Boxes >= 0.5 ? 0.06 * sz.y - 0.15 * w : 0.0;
+    // Object boxes only for the ids that may show one (the id rule's thresholds 0.65 and 0.95,
+    // lowered by 0.01 against rounding).
+    float hx = hash32(vec2(blobInfo[i].y, 2.0)).x;
+    bool objects = Object_Boxes >= 0.5 && (fract(7.0 * hx + 0.31) >= 0.64 || fract(7.0 * hx + 0.62) >= 0.94);
+    float objectOut = objects ? 0.06 * sz.y - 0.15 * w : 0.0;
     return inReach(P, lo, hi, max(max(faceOut, objectOut), 0.0), Labels > 0.5 ? 0.012 : 0.0, px);
 }
 
