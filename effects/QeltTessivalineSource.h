@@ -77,14 +77,14 @@ vec2 vor(vec2 q) {
 }
 
 // The effect's output: its colour (with the shared volume light) mixed with the picture by
-// Mix, premultiplied and guarded.
-vec4 finish(vec3 col, float alpha, vec2 uv) {
-    vec4 o = srcPM(uv);
+// Mix, premultiplied and guarded; o is the input read at uv.
+vec4 finishWithInput(vec3 col, float alpha, vec2 uv, vec4 o) {
     vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3(0.0);
     vec3 c = mix(orig, clamp(vol3D(clamp(col, 0.0, 1.0), uv, Volume_3D), 0.0, 1.0), Mix);
     float aa = mix(o.a, clamp(alpha, 0.0, 1.0), Mix);
     return safePM(vec4(c * aa, aa));
 }
+vec4 finish(vec3 col, float alpha, vec2 uv) { return finishWithInput(col, alpha, uv, srcPM(uv)); }
 // ---------------------------------------------------------------- end Qelt helpers
 
 // Tracked people, oldest first: box (x0, y0, x1, y1) in picture uv and (alpha, id, area, age).
@@ -117,11 +117,64 @@ vec3 normalShade(vec2 uv) {
     return clamp(c + sp * Shine * 0.5, 0.0, 1.0);
 }
 
+// With 1, the loop over the tracked people visits at each pixel only those whose drawing can
+// reach it; with 0 it visits everyone (the tests compare the two pictures).
+#define QELT_TRACK_REACH 1
+// Pixels allowed beyond a shape for its anti-aliased fade (see trackReaches).
+#define QELT_REACH_MARGIN 3.0
+
+// Whether P lies in the box lo..hi widened by `side` on either side, raised by `top`, and
+// grown all round by the margin of QELT_REACH_MARGIN pixels.
+bool inReach(vec2 P, vec2 lo, vec2 hi, float side, float top, float px) {
+    float margin = QELT_REACH_MARGIN * px;
+    return P.x >= min(lo.x, hi.x) - side - margin && P.x <= max(lo.x, hi.x) + side + margin &&
+           P.y >= lo.y - margin && P.y <= hi.y + top + margin;
+}
+
+// Whether anything person i draws can be non-zero at P. Every box and tag centre lies inside
+// the person's box and every bone joint does too; what can stick out is half a box: the face
+// box's half-width less the least distance of its centre from the box's side (0.425 of the
+// width), an object box's (at most 0.06 of the height) less 0.15 of the width; tags rise 0.012
+// above a box top, which lies below the person's top. Outlines fade out within 1.3 pixels and
+// bones within 1.8 pixels of their shapes; the margin of three pixels covers both and the
+// rounding of the drawing's own arithmetic. A box under 0.04 high draws nothing.
+bool trackReaches(vec2 P, int i, float px) {
+    vec2 lo = toP(blobBox[i].xy);
+    vec2 hi = toP(blobBox[i].zw);
+    vec2 sz = hi - lo;
+    if (sz.y < 0.04) return false;
+    float w = abs(sz.x);
+    float faceOut = Boxes >= 0.5 ? clamp(0.16 * sz.x, 0.05 * sz.y, 0.12 * sz.y) - 0.425 * w : 0.0;
+    // Object boxes only for the ids that may show one (the id rule's thresholds 0.65 and 0.95,
+    // lowered by 0.01 against rounding).
+    float hx = hash32(vec2(blobInfo[i].y, 2.0)).x;
+    bool objects = Object_Boxes >= 0.5 && (fract(7.0 * hx + 0.31) >= 0.64 || fract(7.0 * hx + 0.62) >= 0.94);
+    float objectOut = objects ? 0.06 * sz.y - 0.15 * w : 0.0;
+    return inReach(P, lo, hi, max(max(faceOut, objectOut), 0.0), Labels > 0.5 ? 0.012 : 0.0, px);
+}
+
+// One bit for each person, in upload order, whose drawing can reach P (with the reach compiled
+// out, everyone's). Worked out once per pixel, so the loop over people below visits only these.
+uint tracksReaching(vec2 P, float px) {
+    uint near = 0u;
+    for (int j = 0; j < 16; j++) {
+        if (j >= blobCount) break;
+#if QELT_TRACK_REACH
+        if (trackReaches(P, j, px)) near |= 1u << uint(j);
+#else
+        near |= 1u << uint(j);
+#endif
+    }
+    return near;
+}
+
 void main()
 {
     SETUP
     float px = PX();
-    float m = maskAt(uv);
+    // The input at uv is read once, by SETUP, for the colour, the mask, the background and
+    // the finish.
+    float m = maskOfInput(s4);
     vec3 nc = normalShade(uv);
 
     vec3 body = mix(s, nc * (0.75 + 0.35 * L), Normal);
@@ -129,7 +182,13 @@ void main()
     float showReal = 0.0;
     vec4 lines = vec4(0.0);
 
-    for (int i = 0; i < 16; i++) {
+    // The people whose drawing can reach this pixel, lowest bit (oldest track) first. Tested
+    // after each person's work: where neighbouring pixels run in lock-step (llvmpipe), a loop
+    // tested first would run the work once more, for nobody, before it ends.
+    uint near = tracksReaching(P, px);
+    if (near != 0u) do {
+        int i = findLSB(near);
+        near &= near - 1u;
         if (i >= blobCount) break;
         vec2 lo = toP(blobBox[i].xy);
         vec2 hi = toP(blobBox[i].zw);
@@ -166,7 +225,15 @@ void main()
             }
         }
 
-        if (Skeleton > 0.0 && h.z < Skeleton) {
+        // Every joint lies inside the person's box, so bones fade out within 1.8 pixels of it.
+        bool skeletonDrawn = Skeleton > 0.0 && h.z < Skeleton;
+#if QELT_TRACK_REACH
+        skeletonDrawn = skeletonDrawn && inReach(P, lo, hi, 0.0, 0.0, px);
+#endif
+        // A bound the compiler cannot unroll, so a pixel that skips the skeleton leaves the loop
+        // after one bone where neighbouring pixels run in lock-step.
+        int boneCount = skeletonDrawn ? 12 : 1;
+        if (skeletonDrawn) {
             float cx = lo.x + 0.5 * sz.x;
             vec2 head = fc - vec2(0.0, 1.2 * fh.y);
             vec2 neck = vec2(cx, hi.y - 0.2 * sz.y);
@@ -184,32 +251,25 @@ void main()
             vec2 ftL = vec2(cx - 0.18 * sz.x, lo.y + 0.03 * sz.y);
             vec2 ftR = vec2(cx + 0.18 * sz.x, lo.y + 0.03 * sz.y);
 
-            float dd = segD2(P, head, neck);
-            dd = min(dd, segD2(P, neck, hip));
-            dd = min(dd, segD2(P, shL, shR));
-            dd = min(dd, segD2(P, shL, elL));
-            dd = min(dd, segD2(P, elL, haL));
-            dd = min(dd, segD2(P, shR, elR));
-            dd = min(dd, segD2(P, elR, haR));
-            dd = min(dd, segD2(P, hpL, hpR));
-            dd = min(dd, segD2(P, hpL, knL));
-            dd = min(dd, segD2(P, knL, ftL));
-            dd = min(dd, segD2(P, hpR, knR));
-            dd = min(dd, segD2(P, knR, ftR));
+            // The twelve bones as pairs of ends.
+            vec2 ends[24] = vec2[24](head, neck, neck, hip, shL, shR, shL, elL, elL, haL, shR, elR, elR, haR,
+                                     hpL, hpR, hpL, knL, knL, ftL, hpR, knR, knR, ftR);
+            float dd = segD2(P, ends[0], ends[1]);
+            for (int k = 1; k < boneCount; k++) dd = min(dd, segD2(P, ends[2 * k], ends[2 * k + 1]));
             lines = over(lines, outPM(vec3(1.0), (1.0 - smoothstep(0.6 * px, 1.8 * px, dd)) * 0.9));
         }
-    }
+    } while (near != 0u);
 
     col = mix(col, s, showReal);
 
     int bgMode = int(Background + 0.5);
     vec4 background = vec4(0.0);
     if (bgMode == 1) background = vec4(0.95, 0.95, 0.96, 1.0);
-    else if (bgMode == 2) background = srcPM(uv);
+    else if (bgMode == 2) background = s4;
 
     vec4 res = over(outPM(col, m * a), background);
     res = over(lines, res);
     vec3 straight = res.a > 1e-4 ? clamp(res.rgb / res.a, 0.0, 1.0) : vec3(0.0);
-    fragColor = finish(straight, res.a, uv);
+    fragColor = finishWithInput(straight, res.a, uv, s4);
 }
 )";

@@ -70,16 +70,18 @@ vec3 srcRGB(vec2 p) {
     vec4 s = srcPM(p);
     return s.a > 1e-4 ? s.rgb / s.a : vec3(0.0);
 }
-// Full-resolution person mask: 1 for "Full Frame", else the luma key or the input's alpha.
-float maskAt(vec2 p) {
+// Full-resolution person mask where the input reads s (premultiplied): 1 for "Full Frame",
+// else the luma key or the input's alpha. For effects that have read the input there already.
+float maskOfInput(vec4 s) {
     if (Scope < 0.5) return 1.0;
-    vec4 s = srcPM(p);
     if (int(Mask_Source + 0.5) == 1) {
         vec3 c = s.a > 1e-4 ? s.rgb / s.a : vec3(0.0);
         return smoothstep(Luma_Key - 0.04, Luma_Key + 0.04, luma(c)) * step(1e-4, s.a);
     }
     return s.a;
 }
+// Full-resolution person mask at p.
+float maskAt(vec2 p) { return maskOfInput(srcPM(p)); }
 )";
 
 const char* const kLibraryCompositing = R"(

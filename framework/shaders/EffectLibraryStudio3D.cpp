@@ -6,21 +6,20 @@ namespace vyrfx {
 
 const char* const kLibraryStudio3D = R"(
 // ---- studio 3D
-// A lit tube along the contour b = 0.5 + 0.2 inset of the wide-blurred mask, half width
-// 0.05 + 0.14 width in b units, wobbling with fbm2 by `lumpy`. Premultiplied.
-vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy) {
+// rimTube3 from the wide-blurred mask already read: b at uv and, in `around`, at
+// uv + (e.x, 0), uv - (e.x, 0), uv + (0, e.y) and uv - (0, e.y) with e = 1.5 fieldTexel.
+vec4 rimTube3Around(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy,
+                    float b, vec4 around) {
     if (width <= 0.001) return vec4(0.0);
     float hw = 0.05 + 0.14 * width;
     float cb = 0.5 + 0.2 * inset;
     vec2 pp = uv * vec2(resolution.x / resolution.y, 1.0);
     float nz = (fbm2(7.0 * pp + vec2(0.0, 0.1 * time)) - 0.5) * lumpy * 1.2;
-    float b = field(uv).b;
     float w = 1.0 - abs(b - cb) / hw + nz;
     if (w <= 0.0) return vec4(0.0);
 
-    vec2 e = 1.5 * fieldTexel;
-    float wx = abs(field(uv + vec2(e.x, 0.0)).b - cb) - abs(field(uv - vec2(e.x, 0.0)).b - cb);
-    float wy = abs(field(uv + vec2(0.0, e.y)).b - cb) - abs(field(uv - vec2(0.0, e.y)).b - cb);
+    float wx = abs(around.x - cb) - abs(around.y - cb);
+    float wy = abs(around.z - cb) - abs(around.w - cb);
     float prof = sqrt(clamp(w, 0.0, 1.0));
     vec3 N = normalize(vec3(vec2(wx, wy) / hw * 5.0 / max(prof, 0.2) + vec2(0.6 * nz, 0.6 * nz), 1.0));
 
@@ -31,6 +30,15 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
     vec3 col = mix(c0, c1, df) * (0.45 + 0.7 * df) + hi * sp * (0.4 + gloss) + c1 * fr * 0.35;
     float al = smoothstep(0.0, 0.15, w);
     return vec4(col * al, al);
+}
+
+// A lit tube along the contour b = 0.5 + 0.2 inset of the wide-blurred mask, half width
+// 0.05 + 0.14 width in b units, wobbling with fbm2 by `lumpy`. Premultiplied.
+vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy) {
+    vec2 e = 1.5 * fieldTexel;
+    vec4 around = vec4(field(uv + vec2(e.x, 0.0)).b, field(uv - vec2(e.x, 0.0)).b, field(uv + vec2(0.0, e.y)).b,
+                       field(uv - vec2(0.0, e.y)).b);
+    return rimTube3Around(uv, width, c0, c1, hi, gloss, inset, lumpy, field(uv).b, around);
 }
 
 // Relights a premultiplied effect output as a glossy object: a dome following the body plus
@@ -79,11 +87,15 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
 
     // Rim tube of the effect's own material; where the effect is thin, the input picture a
     // little inside the figure gives the tint.
-    vec2 g = fieldGrad(uv, 2);
+    // The wide blur's gradient as fieldGrad(uv, 2) works it out; the tube reuses its reads.
+    vec2 eg = 1.5 * fieldTexel;
+    vec4 around = vec4(field(uv + vec2(eg.x, 0.0)).b, field(uv - vec2(eg.x, 0.0)).b, field(uv + vec2(0.0, eg.y)).b,
+                       field(uv - vec2(0.0, eg.y)).b);
+    vec2 g = vec2(around.x - around.y, around.z - around.w) / (2.0 * eg);
     vec2 inw = length(g) > 1e-3 ? normalize(g) * 0.015 : vec2(0.0);
     vec4 s4 = srcPM(uv + inw);
     vec3 tint = fx.a > 0.25 ? c : (s4.a > 1e-3 ? s4.rgb / s4.a : vec3(0.6));
-    vec4 rim = rimTube3(uv, edge, 0.3 * tint, 1.15 * tint + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
+    vec4 rim = rimTube3Around(uv, edge, 0.3 * tint, 1.15 * tint + 0.05, vec3(1.0), 0.9, 0.35, 0.55, F.b, around);
     vec4 res = over(rim, r);
 
     // Soft drop shadow plus tight contact shadow: the figure floats just off the background.
