@@ -1,6 +1,7 @@
 #include "framework/DebrisSystem.h"
 
 #include <cmath>
+#include <string>
 
 #include "ffglex/ScopedBindings.h"
 #include "framework/DebrisPresets.h"
@@ -81,11 +82,19 @@ void DebrisSystem::ReleasePieceTargets() {
     for (RenderTarget& half : atlas) ReleaseRenderTarget(half);
 }
 
-bool DebrisSystem::Prepare(int renderWidth, int renderHeight) {
+bool DebrisSystem::Prepare(int renderWidth, int renderHeight, int shape) {
     if (renderWidth <= 0 || renderHeight <= 0) return false;
     if (!simulationProgram.IsReady() || !compositeProgram.IsReady() || !captureProgram.IsReady() ||
         !binProgram.IsReady()) {
         if (compileFailed || !CompilePrograms()) return false;
+    }
+    if (shape >= 0 && shape < kDebrisShapeCount && !shapeComposites[shape].IsReady() && !shapeCompositeFailed[shape]) {
+        // The same text with the shape fixed: the define goes right after the version line.
+        std::string text = programTexts.composite;
+        const std::size_t firstLineEnd = text.find('\n');
+        text.insert(firstLineEnd == std::string::npos ? text.size() : firstLineEnd + 1,
+                    "#define DEBRIS_SHAPE " + std::to_string(shape) + "\n");
+        if (!shapeComposites[shape].Compile(programTexts.vertex, "", text)) shapeCompositeFailed[shape] = true;
     }
     if (!AcquireSharedTarget(target, renderWidth, renderHeight)) return false;
     if (renderWidth == debrisWidth && renderHeight == debrisHeight && state[0][0].Exists()) return true;
@@ -103,6 +112,8 @@ bool DebrisSystem::Prepare(int renderWidth, int renderHeight) {
 void DebrisSystem::Release() {
     simulationProgram.Release();
     compositeProgram.Release();
+    for (ffglex::ShaderProgram& program : shapeComposites) program.Release();
+    for (bool& failed : shapeCompositeFailed) failed = false;
     captureProgram.Release();
     binProgram.Release();
     ReleasePieceTargets();
@@ -218,6 +229,9 @@ void DebrisSystem::Composite(const DebrisStageInput& input, const DebrisPreset& 
     const bool binned = SortIntoBins(input, preset, aspect, quad);
     ffglex::ScopedViewport viewport(input.hostViewport[0], input.hostViewport[1], input.hostViewport[2],
                                     input.hostViewport[3]);
+    const bool ownShape = preset.mShape >= 0 && preset.mShape < kDebrisShapeCount &&
+                          shapeComposites[preset.mShape].IsReady();
+    ffglex::ShaderProgram& compositeProgram = ownShape ? shapeComposites[preset.mShape] : this->compositeProgram;
     ffglex::ScopedShaderBinding program(compositeProgram.GetGLID());
     ScopedTextureUnits units;
     units.Bind(kCompositeUnitPicture, Target()->texture);

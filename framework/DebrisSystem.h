@@ -36,6 +36,8 @@ constexpr int kDebrisStateCount = 4;
 // 8, 16 and 32 pixels cost the same within the noise; 16 keeps the bin pass small while a bin
 // stays small beside a piece's reach.
 constexpr int kDebrisBinSize = 16;
+// Piece shapes (fragment, polygon, leaf, droplet, gas, light, spark, grain, digital square).
+constexpr int kDebrisShapeCount = 9;
 
 // The host parameters the debris reads every stage, with their fallbacks.
 struct DebrisSettings {
@@ -73,8 +75,10 @@ class DebrisSystem {
 public:
     // Makes sure the four debris programs, the ten state and atlas targets and the shared debris
     // target (RGBA8, width x height) exist. False switches the debris off for this frame; a
-    // program that failed to compile keeps it off until Release().
-    bool Prepare(int renderWidth, int renderHeight);
+    // program that failed to compile keeps it off until Release(). With a `shape` (0 ..
+    // kDebrisShapeCount - 1), also the composite of that shape alone, which draws the same
+    // picture for less (a failure there only leaves that shape to the general composite).
+    bool Prepare(int renderWidth, int renderHeight, int shape = -1);
     // The debris target the main pass draws into while the debris stage runs.
     const RenderTarget* Target() const { return target.Target(); }
     // After the main pass drew into Target(), with the host framebuffer bound: advances the
@@ -116,7 +120,12 @@ private:
 
     bool compileFailed = false;
     ffglex::ShaderProgram simulationProgram;
+    // The composite for any shape (the shape a uniform), and one per shape with only that
+    // shape's branch, compiled the first time the shape is prepared. Both draw the same
+    // picture; a shape whose own program is not there is drawn by the first.
     ffglex::ShaderProgram compositeProgram;
+    ffglex::ShaderProgram shapeComposites[kDebrisShapeCount];
+    bool shapeCompositeFailed[kDebrisShapeCount] = {};
     SharedTargetHandle target;
     RenderTarget state[kDebrisStateCount][2];
     RenderTarget atlas[2];

@@ -15,6 +15,7 @@
 
 #include "ffglex/ScopedBindings.h"
 #include "framework/FXBase.h"
+#include "framework/DebrisPresets.h"
 #include "framework/FieldPassUniforms.h"
 #include "framework/PassDrawing.h"
 #include "framework/shaders/FieldPassShaders.h"
@@ -540,7 +541,8 @@ FXBase::MainTarget FXBase::ChooseMainTarget(const FrameInput& in) {
     const long material = std::isfinite(materialValue) ? std::lround(materialValue) : 0;
 
     MainTarget target;
-    if (material != 0 && debrisAmount > 0.001f && debris.Prepare(in.renderWidth, in.renderHeight)) {
+    if (material != 0 && debrisAmount > 0.001f &&
+        debris.Prepare(in.renderWidth, in.renderHeight, vyrfx::DebrisPresetFor(materialValue, autoMaterial).mShape)) {
         target.offscreen = debris.Target();
         target.debrisStage = true;
     } else if (in.scale < kFullScaleLimit) {

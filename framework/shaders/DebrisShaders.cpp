@@ -382,7 +382,13 @@ uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
+// Compiled once per shape with DEBRIS_SHAPE defined, the piece loop carries only that shape's
+// branch; without it the shape is a uniform and every branch is compiled in.
+#ifdef DEBRIS_SHAPE
+const int mShape = DEBRIS_SHAPE;
+#else
 uniform int mShape;
+#endif
 
 // About two picture heights from the performer.
 const float DCAM = 2.0;

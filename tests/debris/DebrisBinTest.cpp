@@ -14,6 +14,7 @@
 #include "DebrisHarness.h"
 #include "MaterialTable.h"
 #include "ffglex/ScopedBindings.h"
+#include "framework/DebrisPresets.h"
 
 namespace debristest {
 namespace {
@@ -281,7 +282,7 @@ protected:
 // there), far below one step of an 8-bit channel.
 constexpr float kTolerance = 1e-6f;
 
-TEST_F(DebrisBins, TheBinnedCompositeDrawsWhatVisitingEveryPieceDraws) {
+TEST_F(DebrisBins, TheBinnedCompositeOfEachShapeDrawsWhatVisitingEveryPieceDraws) {
     for (const StateCase& state : kStateCases) {
         for (int m = 0; m < static_cast<int>(std::size(kAllMaterials)); ++m) {
             // Every state and every material in both viewports, in turn.
@@ -299,6 +300,10 @@ TEST_F(DebrisBins, TheBinnedCompositeDrawsWhatVisitingEveryPieceDraws) {
                 run.material = material;
                 run.collide = state.collide;
                 run.dt = state.dt;
+                // The system under test draws with the composite of this shape alone, as the
+                // frame does; the reference with the composite for any shape.
+                const int shape = vyrfx::DebrisPresetFor(static_cast<float>(material), 9).mShape;
+                ASSERT_TRUE(debris.Prepare(width, height, shape));
                 const vyrtest::FloatImage binned = Draw(debris, viewport, run);
                 const vyrtest::FloatImage everyPiece = Draw(reference, viewport, run);
                 ASSERT_EQ(debris.PieceClock(), reference.PieceClock()) << "the two systems stay in step";
