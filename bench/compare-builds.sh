@@ -6,7 +6,8 @@
 # build it came from.
 #   bash bench/compare-builds.sh BEFORE_BUILD_DIR AFTER_BUILD_DIR
 # Each build needs the targets pipeline_bench and debris_bench (and the plug-ins they load).
-# A bench a build lacks (an older build without the crowd mode) is reported as missing.
+# The crowd mode is run from the second build's bench (an older bench may not have it), once
+# with each build's plug-in.
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: $0 BEFORE_BUILD_DIR AFTER_BUILD_DIR" >&2
@@ -28,9 +29,10 @@ run() {
 }
 
 echo "machine: $(nproc) cores, $(uname -r); $(date -u '+%Y-%m-%d %H:%M UTC')"
-for bench in "bench/pipeline/pipeline_bench" "bench/pipeline/pipeline_bench crowd" "bench/debris/debris_bench"; do
-  # shellcheck disable=SC2086 # the bench and its mode are two words on purpose
-  run before "$before" $bench
-  # shellcheck disable=SC2086
-  run after "$after" $bench
-done
+run before "$before" bench/pipeline/pipeline_bench
+run after "$after" bench/pipeline/pipeline_bench
+# The crowd mode takes the plug-in file, so the second build's bench measures both plug-ins.
+run before "$after" bench/pipeline/pipeline_bench crowd 3 "$before/plugins/Vyr_Tessivaline.so"
+run after "$after" bench/pipeline/pipeline_bench crowd 3 "$after/plugins/Vyr_Tessivaline.so"
+run before "$before" bench/debris/debris_bench
+run after "$after" bench/debris/debris_bench
