@@ -193,6 +193,14 @@ TEST_P(UnchangedPictures, MatchThePicturesStoredBeforeTheChange) {
     // The output: every channel within one 8-bit step. A reordered sum can move a value across
     // a hard threshold (the outline's smoothsteps, the pixel-snapped debris squares, hashed
     // flicker), which flips an isolated pixel: at most 0.1 % of the pixels may do so.
+    // Measured after the physics became one pass: 9 to 13 pixels of the 57,600 beyond one step
+    // (40 with "Fragment" debris, whose pieces start with the body's velocity), nearly all by
+    // two. The worst, 11 steps in red and green at the same alpha, sits on the middle person's
+    // silhouette: the main pass rides the body's inertia, so a displacement one half-float
+    // step away (the spring moves by a step where its velocity is between 1 and 2) shifts
+    // every tap by a hundred-thousandth of the picture, and the body shading's luma taps there
+    // straddle the edge between the person and the empty background, where a tiny shift
+    // changes the luma difference, and so the normal's colour, by a lot.
     headless::Image expected;
     ASSERT_TRUE(headless::loadImage(picturePath, expected, error)) << error << " (VYR_UPDATE_UNCHANGED=1 writes it)";
     ASSERT_EQ(expected.width, kWidth);
