@@ -131,26 +131,19 @@ bool inReach(vec2 P, vec2 lo, vec2 hi, float side, float top, float px) {
            P.y >= lo.y - margin && P.y <= hi.y + top + margin;
 }
 
-// Whether anything person i draws can be non-zero at P. Every box and tag centre lies inside
-// the person's box and every bone joint does too; what can stick out is half a box: the face
-// box's half-width less the least distance of its centre from the box's side (0.425 of the
-// width), an object box's (at most 0.06 of the height) less 0.15 of the width; tags rise 0.012
-// above a box top, which lies below the person's top. Outlines fade out within 1.3 pixels and
-// bones within 1.8 pixels of their shapes; the margin of three pixels covers both and the
-// rounding of the drawing's own arithmetic. A box under 0.04 high draws nothing.
+// Per person, the rectangle in P space outside which nothing the person draws shows, before
+// the fades' margin: the person's box widened by as much as a face or object box can stick out
+// sideways and raised for the tags (empty for a box that draws nothing). Worked out once a
+// frame on the processor from the same boxes and the overlay switches.
+uniform vec4 blobReach[MAXB];
+
+// Whether anything person i draws can be non-zero at P: inside the reach rectangle grown by
+// the margin. Outlines fade out within 1.3 pixels and bones within 1.8 pixels of their shapes;
+// the margin of three pixels covers both and the rounding of the drawing's own arithmetic.
 bool trackReaches(vec2 P, int i, float px) {
-    vec2 lo = toP(blobBox[i].xy);
-    vec2 hi = toP(blobBox[i].zw);
-    vec2 sz = hi - lo;
-    if (sz.y < 0.04) return false;
-    float w = abs(sz.x);
-    float faceOut = Boxes >= 0.5 ? clamp(0.16 * sz.x, 0.05 * sz.y, 0.12 * sz.y) - 0.425 * w : 0.0;
-    // Object boxes only for the ids that may show one (the id rule's thresholds 0.65 and 0.95,
-    // lowered by 0.01 against rounding).
-    float hx = hash32(vec2(blobInfo[i].y, 2.0)).x;
-    bool objects = Object_Boxes >= 0.5 && (fract(7.0 * hx + 0.31) >= 0.64 || fract(7.0 * hx + 0.62) >= 0.94);
-    float objectOut = objects ? 0.06 * sz.y - 0.15 * w : 0.0;
-    return inReach(P, lo, hi, max(max(faceOut, objectOut), 0.0), Labels > 0.5 ? 0.012 : 0.0, px);
+    vec4 r = blobReach[i];
+    float margin = QELT_REACH_MARGIN * px;
+    return P.x >= r.x - margin && P.x <= r.z + margin && P.y >= r.y - margin && P.y <= r.w + margin;
 }
 
 // One bit for each person, in upload order, whose drawing can reach P (with the reach compiled

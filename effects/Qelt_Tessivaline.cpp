@@ -1,5 +1,6 @@
 #include "effects/Qelt_Tessivaline.h"
 
+#include "effects/CrowdTrackReach.h"
 #include "effects/QeltTessivalineSource.h"
 #include "ffgl/FFGLPluginInfo.h"
 
@@ -31,4 +32,19 @@ Qelt_Tessivaline::Qelt_Tessivaline() {
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
 
     SetupFramework(kQeltTessivalineSource, /*make3D=*/true, /*autoMaterial=*/9, /*maskDefault=*/0);
+}
+
+void Qelt_Tessivaline::applyEffectUniforms() {
+    BlobFX::applyEffectUniforms();
+    UploadTrackReaches(UploadedBoxes(), UploadedCount());
+}
+
+void Qelt_Tessivaline::UploadTrackReaches(const float* boxes, int count) {
+    vyrfx::CrowdOverlaySwitches switches;
+    switches.boxes = ParamValueOr("Boxes", 1.0f) >= 0.5f;
+    switches.objectBoxes = ParamValueOr("Object_Boxes", 0.8f) >= 0.5f;
+    switches.labels = ParamValueOr("Labels", 1.0f) > 0.5f;
+    const auto reaches = vyrfx::CrowdTrackReaches(boxes, count, MainPassWidth(), MainPassHeight(), switches);
+    const GLint location = shader.FindUniform("blobReach");
+    if (location >= 0) glUniform4fv(location, vyrfx::kCrowdReachSlots, reaches.data());
 }

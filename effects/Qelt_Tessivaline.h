@@ -8,4 +8,10 @@ class Qelt_Tessivaline : public BlobFX {
 public:
     Qelt_Tessivaline();
     ~Qelt_Tessivaline() override = default;
+
+protected:
+    void applyEffectUniforms() override;
+    // Uploads `blobReach` for `count` people's boxes (picture uv, one vec4 each) at this
+    // frame's main-pass size and overlay switches.
+    void UploadTrackReaches(const float* boxes, int count);
 };

@@ -85,6 +85,11 @@ protected:
     // parameters. `maskDefault`: 0 person by alpha, 1 person by luma key, 2 full frame.
     void SetupFramework(const std::string& effectSource, bool make3D, int autoMaterialIndex, int maskDefault);
 
+    // Width and height of the area the main program draws this frame, as its `resolution`
+    // uniform holds them; valid from SetMainUniforms on (for applyEffectUniforms).
+    float MainPassWidth() const { return mainResolution[0]; }
+    float MainPassHeight() const { return mainResolution[1]; }
+
     // ---- hooks for subclasses
     // After the field passes, host viewport restored: the newest mask and motion fields hold
     // this frame's fields.
@@ -190,6 +195,9 @@ private:
     MainTarget ChooseMainTarget(const FrameInput& frame);
     void DrawMainPass(const FrameInput& frame, const MainTarget& target);
     void SetMainUniforms(const FrameInput& frame, bool offscreen, vyrfx::ScopedTextureUnits& units);
+    // The `resolution` the main program draws at this frame (the render size, or the host
+    // viewport when it draws straight into the host's framebuffer).
+    float mainResolution[2] = {0.0f, 0.0f};
     float AdvanceBarClock();
     void RunBlit(const FrameInput& frame, const vyrfx::RenderTarget& scaled);
     void HandOverToDebris(const FrameInput& frame);

@@ -592,6 +592,9 @@ void FXBase::SetMainUniforms(const FrameInput& in, bool offscreen, vyrfx::Scoped
     const vyrfx::UniformVec2 fieldTexel = vyrfx::FieldTexelFor(fields.height);
     shader.Set("fieldTexel", fieldTexel.x, fieldTexel.y);
     if (offscreen) shader.Set("resolution", static_cast<float>(in.renderWidth), static_cast<float>(in.renderHeight));
+    // Otherwise the value the quick-start layer set from the viewport it was given.
+    mainResolution[0] = offscreen ? static_cast<float>(in.renderWidth) : static_cast<float>(GetViewport().width);
+    mainResolution[1] = offscreen ? static_cast<float>(in.renderHeight) : static_cast<float>(GetViewport().height);
     units.Bind(kUnitMaskField, fields.maskFieldPair.Newest().texture);
     shader.Set("maskField", static_cast<int>(kUnitMaskField));
     shader.Set("beatClock", AdvanceBarClock());

@@ -58,6 +58,7 @@ void BlobFX::analyseFrame() {
 
 void BlobFX::applyEffectUniforms() {
     const int count = tracker.FillUniforms(uniformBoxes, uniformInfos);
+    uniformCount = count;
     const GLint boxes = shader.FindUniform("blobBox");
     const GLint infos = shader.FindUniform("blobInfo");
     const GLint blobCount = shader.FindUniform("blobCount");

@@ -25,6 +25,10 @@ public:
 protected:
     void analyseFrame() override;
     void applyEffectUniforms() override;
+    // The boxes (x0, y0, x1, y1 in picture uv, one vec4 per track) and the track count that
+    // applyEffectUniforms uploaded this frame.
+    const float* UploadedBoxes() const { return uniformBoxes.data(); }
+    int UploadedCount() const { return uniformCount; }
 
 private:
     // Which field and channel a new read takes, from "Blob_Source" and "Scope".
@@ -41,4 +45,5 @@ private:
     std::vector<vyrfx::BlobDetection> heldDetections;
     std::array<float, 4 * vyrfx::kMaxBlobs> uniformBoxes{};
     std::array<float, 4 * vyrfx::kMaxBlobs> uniformInfos{};
+    int uniformCount = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -33,6 +34,7 @@ protected:
         glUniform4fv(shader.FindUniform("blobBox"), 16, boxData.data());
         glUniform4fv(shader.FindUniform("blobInfo"), 16, infoData.data());
         glUniform1i(shader.FindUniform("blobCount"), static_cast<int>(people.size()));
+        UploadTrackReaches(boxData.data(), static_cast<int>(std::min<std::size_t>(people.size(), 16)));
     }
 };
 

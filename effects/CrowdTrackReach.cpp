@@ -1,0 +1,42 @@
+#include "effects/CrowdTrackReach.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyrfx {
+
+namespace {
+// An empty rectangle: no point lies inside it.
+constexpr float kEmpty[4] = {1.0f, 1.0f, -1.0f, -1.0f};
+// Extra room against the rounding of the shader's own arithmetic (float against double here).
+constexpr double kRoundingSlack = 1e-5;
+}  // namespace
+
+std::array<float, 4 * kCrowdReachSlots> CrowdTrackReaches(const float* boxes, int count, float width, float height,
+                                                          const CrowdOverlaySwitches& switches) {
+    std::array<float, 4 * kCrowdReachSlots> reaches{};
+    for (int i = 0; i < kCrowdReachSlots; ++i) std::copy(kEmpty, kEmpty + 4, &reaches[4 * i]);
+    const double aspect = static_cast<double>(width) / std::max(static_cast<double>(height), 1.0);
+    for (int i = 0; i < std::min(count, kCrowdReachSlots); ++i) {
+        const float* box = boxes + 4 * i;
+        const double loX = box[0] * aspect, loY = box[1], hiX = box[2] * aspect, hiY = box[3];
+        const double szX = hiX - loX, szY = hiY - loY;
+        if (!(szY >= 0.04 - kRoundingSlack)) continue;
+        const double w = std::abs(szX);
+        // Every box and tag centre lies inside the person's box; what can stick out sideways is
+        // half a box less the least distance of its centre from the box's side: the face box's
+        // half-width less 0.425 of the width, an object box's (0.06 of the height at most) less
+        // 0.15 of the width. Tags rise 0.012 above a box top, which lies below the person's top.
+        const double faceOut = switches.boxes ? std::clamp(0.16 * szX, 0.05 * szY, 0.12 * szY) - 0.425 * w : 0.0;
+        const double objectOut = switches.objectBoxes ? 0.06 * szY - 0.15 * w : 0.0;
+        const double side = std::max({faceOut, objectOut, 0.0}) + kRoundingSlack;
+        const double top = (switches.labels ? 0.012 : 0.0) + kRoundingSlack;
+        reaches[4 * i + 0] = static_cast<float>(std::min(loX, hiX) - side);
+        reaches[4 * i + 1] = static_cast<float>(loY - kRoundingSlack);
+        reaches[4 * i + 2] = static_cast<float>(std::max(loX, hiX) + side);
+        reaches[4 * i + 3] = static_cast<float>(hiY + top);
+    }
+    return reaches;
+}
+
+}  // namespace vyrfx
