@@ -36,15 +36,15 @@ Qelt_Tessivaline::Qelt_Tessivaline() {
 
 void Qelt_Tessivaline::applyEffectUniforms() {
     BlobFX::applyEffectUniforms();
-    UploadTrackReaches(UploadedBoxes(), UploadedCount());
+    UploadTrackReaches(UploadedBoxes(), UploadedInfos(), UploadedCount());
 }
 
-void Qelt_Tessivaline::UploadTrackReaches(const float* boxes, int count) {
+void Qelt_Tessivaline::UploadTrackReaches(const float* boxes, const float* infos, int count) {
     vyrfx::CrowdOverlaySwitches switches;
     switches.boxes = ParamValueOr("Boxes", 1.0f) >= 0.5f;
     switches.objectBoxes = ParamValueOr("Object_Boxes", 0.8f) >= 0.5f;
     switches.labels = ParamValueOr("Labels", 1.0f) > 0.5f;
-    const auto reaches = vyrfx::CrowdTrackReaches(boxes, count, MainPassWidth(), MainPassHeight(), switches);
+    const auto reaches = vyrfx::CrowdTrackReaches(boxes, infos, count, MainPassWidth(), MainPassHeight(), switches);
     const GLint location = shader.FindUniform("blobReach");
     if (location >= 0) glUniform4fv(location, vyrfx::kCrowdReachSlots, reaches.data());
 }

@@ -11,7 +11,7 @@ public:
 
 protected:
     void applyEffectUniforms() override;
-    // Uploads `blobReach` for `count` people's boxes (picture uv, one vec4 each) at this
-    // frame's main-pass size and overlay switches.
-    void UploadTrackReaches(const float* boxes, int count);
+    // Uploads `blobReach` for `count` people's boxes (picture uv) and infos (alpha, id, area,
+    // age), one vec4 each, at this frame's main-pass size and overlay switches.
+    void UploadTrackReaches(const float* boxes, const float* infos, int count);
 };

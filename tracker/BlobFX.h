@@ -28,6 +28,8 @@ protected:
     // The boxes (x0, y0, x1, y1 in picture uv, one vec4 per track) and the track count that
     // applyEffectUniforms uploaded this frame.
     const float* UploadedBoxes() const { return uniformBoxes.data(); }
+    // (alpha, id, area, age) per track, as uploaded.
+    const float* UploadedInfos() const { return uniformInfos.data(); }
     int UploadedCount() const { return uniformCount; }
 
 private:

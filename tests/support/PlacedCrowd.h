@@ -34,7 +34,7 @@ protected:
         glUniform4fv(shader.FindUniform("blobBox"), 16, boxData.data());
         glUniform4fv(shader.FindUniform("blobInfo"), 16, infoData.data());
         glUniform1i(shader.FindUniform("blobCount"), static_cast<int>(people.size()));
-        UploadTrackReaches(boxData.data(), static_cast<int>(std::min<std::size_t>(people.size(), 16)));
+        UploadTrackReaches(boxData.data(), infoData.data(), static_cast<int>(std::min<std::size_t>(people.size(), 16)));
     }
 };
 
