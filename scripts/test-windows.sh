@@ -23,6 +23,8 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1
 export DISPLAY="$display"
 
 # A fresh prefix takes a few seconds to create; do it once, before tests run side by side.
+# Waiting for the server to end lets the prefix's own services finish starting first.
 "$build/wine-run.sh" wineboot --init >/dev/null 2>&1 || true
+WINEPREFIX="$build/wine/prefix" timeout 60 /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
 cd "$build"
 ctest --output-on-failure -j2 --timeout 600

@@ -29,6 +29,8 @@
 namespace ffglhost {
 namespace {
 
+constexpr int kStartAttempts = 3;
+
 // Large pipes let the decoder, the renderer and the encoder each work ahead by a frame.
 constexpr DWORD kPipeBytes = 1 << 20;
 constexpr DWORD kInterruptedExitCode = 130;
@@ -312,12 +314,22 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
     // The child shares our console, if we have one. (CREATE_NO_WINDOW for a tool without a
     // console would spare a window, but under Wine it gives the child a console host that
     // keeps its input pipe open, so that writes to a child that has ended would still succeed.)
+    //
+    // Wine, on a loaded machine, now and then answers ERROR_INTERNAL_ERROR: the new process
+    // ended while it was being set up, before running any of its own code. Nothing was
+    // started, so the start is tried again, a few times, before it is reported.
     PROCESS_INFORMATION started = {};
-    const BOOL created = ::CreateProcessW(
-        program.c_str(), line.data(), nullptr, nullptr, TRUE,
-        CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, environment.data(),
-        nullptr, &startup.StartupInfo, &started);
-    const DWORD createError = ::GetLastError();
+    BOOL created = FALSE;
+    DWORD createError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        if (attempt > 0) ::Sleep(50 * attempt);
+        created = ::CreateProcessW(
+            program.c_str(), line.data(), nullptr, nullptr, TRUE,
+            CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, environment.data(),
+            nullptr, &startup.StartupInfo, &started);
+        createError = created ? ERROR_SUCCESS : ::GetLastError();
+        if (created || createError != ERROR_INTERNAL_ERROR) break;
+    }
     ::DeleteProcThreadAttributeList(attributeList);
     if (!created)
         return failWith("cannot run " + child->program_ + " (" + headless::utf8FromWide(program) + "): " + headless::win32ErrorText(createError));
