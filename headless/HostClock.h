@@ -19,5 +19,7 @@ struct HostTime {
 };
 
 HostTime hostTimeAtFrame(const HostClockSettings& settings, std::uint64_t frameIndex);
+// The same at any time, for hosts whose time follows a clock rather than the frame count.
+HostTime hostTimeAtSeconds(const HostClockSettings& settings, double seconds);
 
 }  // namespace headless

@@ -68,8 +68,15 @@ bool openPluginLibrary(const std::string& path, PluginSession& session, bool qui
 
 bool startPluginInstance(PluginSession& session, headless::GlBackend backend, std::uint32_t width,
                          std::uint32_t height, bool quiet, std::string& error) {
-    session.context = headless::GlContext::create(backend, error);
-    if (!session.context) return false;
+    std::unique_ptr<headless::GlContext> context = headless::GlContext::create(backend, error);
+    if (!context) return false;
+    return startPluginInstance(session, std::move(context), width, height, quiet, error);
+}
+
+bool startPluginInstance(PluginSession& session, std::unique_ptr<headless::GlContext> context, std::uint32_t width,
+                         std::uint32_t height, bool quiet, std::string& error) {
+    const headless::GlBackend backend = context->backend();
+    session.context = std::move(context);
     if (!session.context->makeCurrent()) {
         error = session.context->lastError();
         return false;

@@ -29,6 +29,9 @@ void followEnvironment(headless::PluginLibrary& library);
 bool openPluginLibrary(const std::string& path, PluginSession& session, bool quiet, std::string& error);
 bool startPluginInstance(PluginSession& session, headless::GlBackend backend, std::uint32_t width,
                          std::uint32_t height, bool quiet, std::string& error);
+// The same in a context made by the caller (a window's, say), which the session then owns.
+bool startPluginInstance(PluginSession& session, std::unique_ptr<headless::GlContext> context, std::uint32_t width,
+                         std::uint32_t height, bool quiet, std::string& error);
 
 // " (if the plug-in needs a GLX context, try --gl glx)" or the EGL counterpart.
 std::string otherBackendHint(headless::GlBackend backend);

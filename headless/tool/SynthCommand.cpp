@@ -30,12 +30,14 @@ std::uint8_t toByte(float value) {
     return std::uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
+}  // namespace
+
 // The canvas (premultiplied, top-down) as the sink stores it (rows bottom-up):
 // - transparent, alpha kept: straight colour and the matte;
 // - transparent, opaque output: colour over black;
 // - textured: the people over the backdrop, with the matte beside it in alpha.
-void frameForSink(const synth::FigureCanvas& canvas, const std::vector<float>& backdrop, bool keepsAlpha,
-                  headless::Image& frame) {
+void synthFrameAsStored(const synth::FigureCanvas& canvas, const std::vector<float>& backdrop, bool keepsAlpha,
+                        headless::Image& frame) {
     const std::uint32_t width = canvas.width(), height = canvas.height();
     frame.width = width;
     frame.height = height;
@@ -59,8 +61,6 @@ void frameForSink(const synth::FigureCanvas& canvas, const std::vector<float>& b
         }
     }
 }
-
-}  // namespace
 
 std::string defaultBoxesPath(const std::string& outputPath) {
     const std::filesystem::path path = std::filesystem::u8path(outputPath);
@@ -136,7 +136,7 @@ int runSynth(const SynthOptions& options) {
         std::sort(frameBoxes.boxes.begin(), frameBoxes.boxes.end(),
                   [](const synth::PersonBox& a, const synth::PersonBox& b) { return a.person < b.person; });
         boxes.push_back(std::move(frameBoxes));
-        frameForSink(canvas, backdrop, sink->keepsAlpha(), frame);
+        synthFrameAsStored(canvas, backdrop, sink->keepsAlpha(), frame);
         if (!sink->write(frame, error)) return fail(error);
         progress.update(index + 1);
     }

@@ -7,8 +7,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace headless {
+struct Image;
+}
 
 namespace ffglhost {
+namespace synth {
+class FigureCanvas;
+}
 
 enum class SynthBackground { Transparent, Textured };
 
@@ -27,6 +35,12 @@ struct SynthOptions {
 };
 
 int runSynth(const SynthOptions& options);
+
+// A drawn frame (premultiplied, top-down) as a clip stores it (rows bottom-up): straight colour
+// and the matte when alpha is kept, else colour over black; over a backdrop (width x height x 3,
+// empty for none) with the matte beside it in alpha.
+void synthFrameAsStored(const synth::FigureCanvas& canvas, const std::vector<float>& backdrop, bool keepsAlpha,
+                        headless::Image& frame);
 
 // "out/clip.mov" -> "out/clip.boxes.csv"; "out/clip_%04d.png" -> "out/clip.boxes.csv".
 std::string defaultBoxesPath(const std::string& outputPath);

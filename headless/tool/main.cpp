@@ -3,11 +3,13 @@
 //   ffglhost render PLUGIN --input in.mov --output out.mp4 [--set NAME=VALUE ...] [--sheet sheet.png]
 //   ffglhost synth --output people.mov [--people 3] [--seed 1]
 //   ffglhost check PLUGIN [--json]
+//   ffglhost preview PLUGIN [-i in.mov] [--set NAME=VALUE ...]
 #include "CheckChild.h"
 #include "CheckCommand.h"
 #include "CrashReport.h"
 #include "InfoCommand.h"
 #include "InterruptFlag.h"
+#include "PreviewCommand.h"
 #include "RenderCommand.h"
 #include "SynthCommand.h"
 
@@ -196,6 +198,35 @@ int main(int argc, char** argv) {
     checkCommand->add_option("plugin", check.pluginPath, kPluginFileHelp)->required();
     checkCommand->add_flag("--json", check.json, "print the report as JSON");
 
+    ffglhost::PreviewOptions preview;
+    if (argc > 0 && argv[0]) preview.program = argv[0];
+    std::string previewAlpha = "straight";
+    double previewRate = 0.0, previewTempo = 0.0;
+    CLI::App* previewCommand = app.add_subcommand(
+        "preview", "open a window that plays an input through a plug-in live, with its parameters as controls "
+                   "(Linux; keys: Space play/pause, Right step, S save PNG, R record, Esc quit)");
+    previewCommand->add_option("plugin", preview.pluginPath, kPluginFileHelp)->required();
+    previewCommand->add_option("-i,--input", preview.inputPaths,
+                               "input, played in a loop: a picture, a numbered sequence or any video ffmpeg reads; "
+                               "repeat for a mixer's second input (default: synthetic performers)");
+    previewCommand->add_option("-s,--size", preview.size, "the plug-in's viewport WxH (default: the first input's size)");
+    previewCommand->add_option("--fps", previewRate, "frame rate (default: the input video's, else 30)")
+        ->check(CLI::PositiveNumber);
+    previewCommand->add_option("--bpm", previewTempo, "tempo for the beat info (default 120)")->check(CLI::PositiveNumber);
+    previewCommand->add_option("--set", preview.parameterSettings,
+                               "NAME=VALUE before the first frame, as in render (own units, option labels, on/off)");
+    previewCommand->add_option("--input-alpha", previewAlpha, "straight (default) or matte, as in render")
+        ->check(CLI::IsMember({"straight", "matte"}));
+    previewCommand->add_flag("--paused", preview.startPaused, "start paused on the first frame");
+    previewCommand->add_option("--record-seconds", preview.recordSeconds, "length of a recording (R), default 10")
+        ->check(CLI::PositiveNumber);
+    previewCommand->add_option("--script", preview.scriptPath,
+                               "replay the actions in FILE, one a line (play, pause, step N, set NAME=VALUE, press NAME, "
+                               "reset NAME, reset-all, view, zoom, checkerboard, save [FILE], screenshot FILE, record, "
+                               "copy-command, print-panel, wait SECONDS, quit); starts paused");
+    previewCommand->add_option("--screenshot", preview.screenshotPath,
+                               "save the window as a PNG when it closes");
+
     // The child process of `check` that makes its hostile calls; not shown in --help.
     ffglhost::CheckChildOptions checkChild;
     CLI::App* checkChildCommand = app.add_subcommand("check-child", "");
@@ -210,7 +241,10 @@ int main(int argc, char** argv) {
     headless::parseGlBackend(backendName, backend);
     // A check's child process dies of the plug-in's fault as it is, so that the check names
     // the fault itself; everywhere else a crash gives the one-line report.
-    if (!*checkChildCommand) ffglhost::reportPluginCrashes(backend);
+    // The preview's plug-ins run in its window's context: GLX.
+    const headless::GlBackend crashBackend =
+        *previewCommand && backend == headless::GlBackend::Egl ? headless::GlBackend::Glx : backend;
+    if (!*checkChildCommand) ffglhost::reportPluginCrashes(crashBackend);
     if (*infoCommand) {
         info.backend = backend;
         return ffglhost::runInfo(info);
@@ -228,6 +262,12 @@ int main(int argc, char** argv) {
         synth.background =
             background == "textured" ? ffglhost::SynthBackground::Textured : ffglhost::SynthBackground::Transparent;
         return ffglhost::runSynth(synth);
+    }
+    if (*previewCommand) {
+        if (previewRate > 0.0) preview.framesPerSecond = previewRate;
+        if (previewTempo > 0.0) preview.beatsPerMinute = previewTempo;
+        preview.inputAlpha = previewAlpha == "matte" ? ffglhost::InputAlpha::Matte : ffglhost::InputAlpha::Straight;
+        return ffglhost::runPreview(preview);
     }
     render.backend = backend;
     if (renderFrames) render.frames = renderFrames;

@@ -1,0 +1,279 @@
+#include "PreviewPlayback.h"
+
+#include "CrashReport.h"
+#include "RenderCommandLine.h"
+#include "SizeArgument.h"
+#include "headless/GlFunctions.h"
+#include "headless/PluginInstance.h"
+#include "headless/PluginLibrary.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+namespace ffglhost::preview {
+namespace {
+
+constexpr const char* kHostName = "ffglhost preview";
+constexpr const char* kHostVersion = "1.1";
+constexpr std::uint32_t kPerformersWidth = 640, kPerformersHeight = 360;
+
+std::size_t inputsNeeded(FFUInt32 pluginType) {
+    switch (pluginType) {
+        case FF_SOURCE: return 0;
+        case FF_MIXER: return 2;
+        default: return 1;
+    }
+}
+
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+headless::ParameterAssignment assignmentFor(const headless::ParameterDescription& parameter,
+                                            const ParameterValue& value) {
+    headless::ParameterAssignment assignment;
+    assignment.index = parameter.index;
+    assignment.parameterName = parameter.name;
+    assignment.isText = parameter.type == FF_TYPE_TEXT;
+    assignment.value = value.number;
+    assignment.text = value.text;
+    return assignment;
+}
+
+}  // namespace
+
+PreviewPlayback::~PreviewPlayback() {
+    release();
+}
+
+bool PreviewPlayback::openInputs(std::string& error) {
+    for (const auto& path : options_.inputPaths) {
+        auto input = LoopingInput::open(path, options_.inputAlpha, error);
+        if (!input) return false;
+        inputs_.push_back(std::move(input));
+    }
+    PixelSize size{kPerformersWidth, kPerformersHeight};
+    if (!options_.size.empty()) {
+        if (!parseSize(options_.size, size, error)) return false;
+    } else if (!inputs_.empty()) {
+        size = {inputs_.front()->info().width, inputs_.front()->info().height};
+    }
+    width_ = size.width;
+    height_ = size.height;
+    framesPerSecond_ = kDefaultFramesPerSecond;
+    if (options_.framesPerSecond) {
+        framesPerSecond_ = *options_.framesPerSecond;
+    } else {
+        for (const auto& input : inputs_)
+            if (input->info().framesPerSecond > 0.0) {
+                framesPerSecond_ = input->info().framesPerSecond;
+                break;
+            }
+    }
+    return true;
+}
+
+std::string PreviewPlayback::pluginName() const {
+    return session_.library ? session_.library->identity().name : options_.pluginPath;
+}
+
+std::string PreviewPlayback::inputDescription() const {
+    if (inputs_.empty()) return "no input";
+    std::string text;
+    for (const auto& input : inputs_) text += (text.empty() ? "" : " + ") + input->info().description;
+    return text;
+}
+
+bool PreviewPlayback::start(std::unique_ptr<headless::GlContext> context, const PreviewGl& gl, std::string& error) {
+    if (!openPluginLibrary(options_.pluginPath, session_, false, error)) return false;
+    const headless::PluginIdentity& identity = session_.library->identity();
+    const std::size_t needed = inputsNeeded(identity.type);
+    if (inputs_.size() > needed) {
+        std::cerr << "ffglhost: plug-in " << identity.name << " takes " << needed << " input(s); the other "
+                  << inputs_.size() - needed << " are ignored\n";
+        inputs_.resize(needed);
+    }
+    // Inputs not given are the synthetic performers.
+    while (inputs_.size() < needed) {
+        auto performers = LoopingInput::open("", options_.inputAlpha, error);
+        if (!performers) return false;
+        if (options_.inputPaths.empty() && inputs_.empty() && !options_.framesPerSecond)
+            framesPerSecond_ = performers->info().framesPerSecond;
+        inputs_.push_back(std::move(performers));
+    }
+    if (!startPluginInstance(session_, std::move(context), width_, height_, false, error)) return false;
+    headless::PluginInstance& instance = *session_.instance;
+    instance.setHostInfo(kHostName, kHostVersion);
+    parameters_ = headless::ParameterTable(session_.library->describeParameters());
+    parameters_.fillDisplayNames(instance);
+    history_ = std::make_unique<ParameterHistory>(parameters_.parameters());
+    for (const auto& parameter : parameters_.parameters()) {
+        ParameterValue value;
+        if (parameter.type == FF_TYPE_TEXT)
+            value.text = instance.textParameter(parameter.index);
+        else
+            value.number = instance.parameter(parameter.index);
+        values_[parameter.index] = value;
+        // What the plug-in starts from, when it is not its declared default.
+        if (value != defaultValueOf(parameter)) history_->record(parameter.index, 0, value);
+    }
+    for (const auto& setting : options_.parameterSettings) {
+        std::uint32_t index = 0;
+        ParameterValue value;
+        if (!resolve(setting, index, value, error)) return false;
+        queueChange(index, value);
+    }
+    try {
+        std::string reason;
+        for (const auto& input : inputs_) {
+            const headless::Image* frame = input->frameAt(0, reason);
+            if (!frame) {
+                error = reason;
+                return false;
+            }
+            textures_.push_back(std::make_unique<headless::InputTexture>(frame->rgba, frame->width, frame->height));
+            textureList_.push_back(textures_.back().get());
+            uploadedFrame_.push_back(input->clipFrame());
+        }
+        framebuffer_ = std::make_unique<headless::HostFramebuffer>(width_, height_);
+    } catch (const std::exception& problem) {
+        error = problem.what();
+        return false;
+    }
+    timer_.create(gl);
+    return true;
+}
+
+std::map<std::uint32_t, ParameterValue> PreviewPlayback::currentValues() const {
+    std::map<std::uint32_t, ParameterValue> values = values_;
+    for (const auto& change : queued_) values[change.index] = change.value;
+    return values;
+}
+
+bool PreviewPlayback::resolve(const std::string& setting, std::uint32_t& index, ParameterValue& value,
+                              std::string& error) const {
+    headless::ParameterAssignment assignment;
+    if (!parameters_.resolve(setting, assignment, error)) return false;
+    index = assignment.index;
+    value.number = assignment.isText ? 0.0f : assignment.value;
+    value.text = assignment.isText ? assignment.text : "";
+    return true;
+}
+
+void PreviewPlayback::queueChange(std::uint32_t index, const ParameterValue& value) {
+    queued_.push_back({index, value});
+}
+
+void PreviewPlayback::queueEvent(std::uint32_t index) {
+    queued_.push_back({index, {1.0f, ""}});
+    eventsToRelease_.push_back(index);
+}
+
+std::optional<std::uint64_t> PreviewPlayback::clipLength() const {
+    std::optional<std::uint64_t> shortest;
+    for (const auto& input : inputs_)
+        if (const auto length = input->length(); length && (!shortest || *length < *shortest)) shortest = length;
+    return shortest;
+}
+
+bool PreviewPlayback::renderFrame(std::uint64_t position, const headless::HostTime& time, std::string& error) {
+    if (!session_.instance) return false;
+    headless::PluginInstance& instance = *session_.instance;
+    session_.context->makeCurrent();
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+        const headless::Image* frame = inputs_[i]->frameAt(position, error);
+        if (!frame) return false;
+        if (inputs_[i]->clipFrame() != uploadedFrame_[i] || !hasFrame_) {
+            textures_[i]->upload(frame->rgba.data());
+            uploadedFrame_[i] = inputs_[i]->clipFrame();
+        }
+    }
+    setCrashFrame(position);
+    instance.setTime(time.seconds);
+    instance.setBeatInfo(time.beatsPerMinute, time.barPhase);
+    for (const auto& change : queued_) {
+        const headless::ParameterDescription* parameter = nullptr;
+        for (const auto& candidate : parameters_.parameters())
+            if (candidate.index == change.index) parameter = &candidate;
+        if (!parameter) continue;
+        instance.apply(assignmentFor(*parameter, change.value));
+        values_[change.index] = change.value;
+        history_->record(change.index, position, change.value);
+    }
+    queued_.clear();
+    framebuffer_->clear(0.0f, 0.0f, 0.0f, 0.0f);
+    timer_.frameStarts();
+    const FFUInt32 answer = instance.processFrame(textureList_, *framebuffer_);
+    timer_.frameEnds();
+    // An event is on for the one frame it was pressed in.
+    for (std::uint32_t index : eventsToRelease_) queueChange(index, {0.0f, ""});
+    eventsToRelease_.clear();
+    hasFrame_ = true;
+    shownPosition_ = position;
+    const double now = secondsNow();
+    renderTimes_.push_back(now);
+    while (!renderTimes_.empty() && now - renderTimes_.front() > 1.0) renderTimes_.pop_front();
+    if (answer != FF_SUCCESS) {
+        error = "plug-in " + pluginName() + " failed to process frame " + std::to_string(position);
+        return false;
+    }
+    if (const GLenum glError = session_.context->gl().GetError(); glError != GL_NO_ERROR) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%x", glError);
+        std::cerr << "ffglhost: frame " << position << ": GL error " << code << " after the plug-in's processing\n";
+    }
+    return true;
+}
+
+void PreviewPlayback::release() {
+    if (!session_.context) return;
+    session_.context->makeCurrent();
+    for (auto& texture : textures_) texture->release();
+    textures_.clear();
+    textureList_.clear();
+    if (framebuffer_) framebuffer_->release();
+    framebuffer_.reset();
+    timer_.release();
+    if (session_.instance) session_.instance->release();
+}
+
+headless::Image PreviewPlayback::outputPicture() const {
+    headless::Image picture = outputOverBlack();
+    headless::unpremultiplyAlpha(picture.rgba);
+    return picture;
+}
+
+headless::Image PreviewPlayback::outputOverBlack() const {
+    headless::Image picture;
+    if (!framebuffer_) return picture;
+    picture.width = framebuffer_->width();
+    picture.height = framebuffer_->height();
+    framebuffer_->readRGBA8(picture.rgba);
+    return picture;
+}
+
+double PreviewPlayback::framesPerSecondRendered() const {
+    const double now = secondsNow();
+    std::size_t count = 0;
+    for (double time : renderTimes_) count += now - time <= 1.0;
+    return double(count);
+}
+
+std::string PreviewPlayback::renderCommand(std::vector<std::string>& notes) const {
+    RenderCommand command;
+    command.program = options_.program;
+    command.pluginPath = options_.pluginPath;
+    command.inputPaths = options_.inputPaths;
+    command.size = options_.size;
+    command.framesPerSecond = options_.framesPerSecond;
+    command.beatsPerMinute = options_.beatsPerMinute;
+    command.inputAlphaMatte = options_.inputAlpha == InputAlpha::Matte;
+    if (history_) command.settings = history_->settings(shownPosition_, notes);
+    command.frameCount = shownPosition_ + 1;
+    command.outputPath = defaultRenderOutput(options_.inputPaths);
+    return commandLineText(command);
+}
+
+}  // namespace ffglhost::preview

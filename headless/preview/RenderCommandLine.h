@@ -1,0 +1,40 @@
+// The `ffglhost render` command line that renders what the preview showed: the same plug-in,
+// inputs, size, rate and settings, frames 0 to the one on screen. For the synthetic
+// performers it first writes them with `ffglhost synth` (the same defaults the preview draws
+// them with) as a picture sequence, which keeps them exactly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ffglhost::preview {
+
+struct RenderCommand {
+    std::string program;                  // ffglhost as it was started
+    std::string pluginPath;
+    std::vector<std::string> inputPaths;  // empty: the synthetic performers
+    std::string size;                     // --size as given; empty: none
+    std::optional<double> framesPerSecond;  // --fps as given
+    std::optional<double> beatsPerMinute;   // --bpm as given
+    bool inputAlphaMatte = false;
+    std::vector<std::string> settings;    // NAME=VALUE, from ParameterHistory
+    std::uint64_t frameCount = 1;         // -n
+    std::string outputPath;
+};
+
+// The synthetic performers' sequence, in the current folder.
+constexpr const char* kPerformersSequence = "performers_%04d.png";
+
+// A single line for a POSIX shell: arguments quoted where they need it.
+std::string commandLineText(const RenderCommand& command);
+
+// 'text' in single quotes unless it is made only of characters a shell leaves alone.
+std::string shellQuoted(const std::string& text);
+
+// Where the printed command writes: beside the first input, "<name>-preview.mp4" (the
+// performers: in the current folder).
+std::string defaultRenderOutput(const std::vector<std::string>& inputPaths);
+
+}  // namespace ffglhost::preview
