@@ -72,8 +72,8 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
     const std::string label = parameterLabel(parameter);
     const std::string id = "##p" + std::to_string(parameter.index);
     ParameterValue& value = values_[parameter.index];
-    const ParameterValue before = value;
     bool pressed = false;
+    bool edited = false;  // by the user, this frame
 
     ImGui::PushID(int(parameter.index));
     ImGui::TableNextRow();
@@ -89,7 +89,10 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
     switch (parameter.type) {
         case FF_TYPE_BOOLEAN: {
             bool on = value.number > 0.5f;
-            if (ImGui::Checkbox(id.c_str(), &on)) value.number = on ? 1.0f : 0.0f;
+            if (ImGui::Checkbox(id.c_str(), &on)) {
+                value.number = on ? 1.0f : 0.0f;
+                edited = true;
+            }
             drawn_.push_back("checkbox " + label + " = " + (on ? "on" : "off"));
             break;
         }
@@ -105,7 +108,10 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
             if (ImGui::BeginCombo(id.c_str(), preview)) {
                 for (std::size_t i = 0; i < parameter.options.size(); ++i) {
                     const bool selected = int(i) == chosen;
-                    if (ImGui::Selectable(parameter.options[i].label.c_str(), selected)) value.number = parameter.options[i].value;
+                    if (ImGui::Selectable(parameter.options[i].label.c_str(), selected)) {
+                        value.number = parameter.options[i].value;
+                        edited = true;
+                    }
                     if (selected) ImGui::SetItemDefaultFocus();
                 }
                 ImGui::EndCombo();
@@ -119,7 +125,10 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
             if (editing == textBeingEdited_.end()) editing = textBeingEdited_.emplace(parameter.index, value.text).first;
             ImGui::InputText(id.c_str(), &editing->second);
             // Sent when the field is left or Enter is pressed, not at every letter.
-            if (ImGui::IsItemDeactivatedAfterEdit()) value.text = editing->second;
+            if (ImGui::IsItemDeactivatedAfterEdit()) {
+                value.text = editing->second;
+                edited = true;
+            }
             if (!ImGui::IsItemActive()) editing->second = value.text;
             drawn_.push_back("text " + label + " = \"" + value.text + "\"");
             break;
@@ -130,15 +139,20 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
             break;
         case FF_TYPE_INTEGER: {
             int whole = int(std::lround(value.number));
-            if (ImGui::SliderInt(id.c_str(), &whole, int(std::lround(low)), int(std::lround(high))))
+            if (ImGui::SliderInt(id.c_str(), &whole, int(std::lround(low)), int(std::lround(high)))) {
                 value.number = float(whole);
+                edited = true;
+            }
             drawn_.push_back("slider " + label + " [" + std::to_string(std::lround(low)) + ", " +
                              std::to_string(std::lround(high)) + "] = " + std::to_string(whole));
             break;
         }
         default: {
             float number = value.number;
-            if (ImGui::SliderFloat(id.c_str(), &number, low, high, "%.3f")) value.number = number;
+            if (ImGui::SliderFloat(id.c_str(), &number, low, high, "%.3f")) {
+                value.number = number;
+                edited = true;
+            }
             drawn_.push_back(std::string(isColourComponent(parameter.type) ? "colour slider " : "slider ") + label +
                              " [" + formatSettingValue(parameter, {low, ""}) + ", " +
                              formatSettingValue(parameter, {high, ""}) + "] = " + formatSettingValue(parameter, value));
@@ -152,6 +166,7 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
         if (ImGui::SmallButton("x")) {
             value = standard;
             textBeingEdited_.erase(parameter.index);
+            edited = true;
         }
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("Reset to the default, %s", formatSettingValue(parameter, standard).c_str());
@@ -159,7 +174,7 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
     ImGui::PopID();
 
     if (pressed) changes.push_back({parameter.index, {1.0f, ""}, true});
-    if (value != before) changes.push_back({parameter.index, value, false});
+    if (edited) changes.push_back({parameter.index, value, false});
 }
 
 }  // namespace ffglhost::preview

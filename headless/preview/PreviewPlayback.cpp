@@ -8,6 +8,7 @@
 #include "headless/PluginLibrary.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -115,6 +116,8 @@ bool PreviewPlayback::start(std::unique_ptr<headless::GlContext> context, const 
             value.text = instance.textParameter(parameter.index);
         else
             value.number = instance.parameter(parameter.index);
+        // A plug-in that does not answer (FF_FAIL read as a float is NaN) is at its default.
+        if (!std::isfinite(value.number)) value = defaultValueOf(parameter);
         values_[parameter.index] = value;
         // What the plug-in starts from, when it is not its declared default.
         if (value != defaultValueOf(parameter)) history_->record(parameter.index, 0, value);

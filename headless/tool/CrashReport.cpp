@@ -27,6 +27,8 @@ std::string fileNameOf(const std::string& path) {
     return std::filesystem::u8path(path).filename().u8string();
 }
 
+bool suggestOtherBackend = true;
+
 // Nothing where the system has only the one backend (Windows: WGL).
 const char* otherBackend(headless::GlBackend backend) {
     switch (backend) {
@@ -58,7 +60,7 @@ void prepareLine(const headless::PluginLibrary& library, FFUInt32 functionCode, 
     if (library.sharedGlewMissingInCurrentContext()) {
         hint = "; GLEW not initialised: the plug-in uses the shared " + sharedGlewFileName +
                " and leaves glewInit to the host";
-    } else if (const char* other = otherBackend(crashBackend)) {
+    } else if (const char* other = suggestOtherBackend ? otherBackend(crashBackend) : nullptr) {
         hint = std::string("; try the other backend: --gl ") + other;
     }
     std::snprintf(line.after, sizeof line.after, ") in function %u (%s) %s%s\n", unsigned(functionCode),
@@ -80,8 +82,9 @@ const std::string& outputOnCrash() {
     return pendingOutput;
 }
 
-void reportPluginCrashes(headless::GlBackend backend) {
+void reportPluginCrashes(headless::GlBackend backend, bool backendCanChange) {
     crashBackend = backend;
+    suggestOtherBackend = backendCanChange;
     installCrashHandler();
     headless::setPluginCallObserver(&prepareLine);
 }

@@ -23,7 +23,8 @@ constexpr int kPluginCrashExitCode = 3;
 
 // Installs the handlers and the call observer. backend is the one plug-ins run on, for the
 // hint to try the other.
-void reportPluginCrashes(headless::GlBackend backend);
+// backendCanChange false: the command has no --gl choice (the preview's window context).
+void reportPluginCrashes(headless::GlBackend backend, bool backendCanChange = true);
 
 // The frame being rendered; until the first one, a crash is "before the first frame".
 void setCrashFrame(std::uint64_t index);

@@ -23,6 +23,9 @@ std::string withPluginText(const std::string& message, const std::string& plugin
     return message + "\nthe plug-in said:" + indented;
 }
 
+bool startInstance(PluginSession& session, std::unique_ptr<headless::GlContext> context, std::uint32_t width,
+                   std::uint32_t height, bool quiet, const std::string& hint, std::string& error);
+
 void passOn(const std::string& pluginText, bool quiet) {
     if (!pluginText.empty() && !quiet) std::cerr << pluginText << '\n';
 }
@@ -70,12 +73,19 @@ bool startPluginInstance(PluginSession& session, headless::GlBackend backend, st
                          std::uint32_t height, bool quiet, std::string& error) {
     std::unique_ptr<headless::GlContext> context = headless::GlContext::create(backend, error);
     if (!context) return false;
-    return startPluginInstance(session, std::move(context), width, height, quiet, error);
+    return startInstance(session, std::move(context), width, height, quiet, otherBackendHint(backend), error);
 }
 
+// A context made by the caller is the only one there is: no other backend to suggest.
 bool startPluginInstance(PluginSession& session, std::unique_ptr<headless::GlContext> context, std::uint32_t width,
                          std::uint32_t height, bool quiet, std::string& error) {
-    const headless::GlBackend backend = context->backend();
+    return startInstance(session, std::move(context), width, height, quiet, "", error);
+}
+
+namespace {
+
+bool startInstance(PluginSession& session, std::unique_ptr<headless::GlContext> context, std::uint32_t width,
+                   std::uint32_t height, bool quiet, const std::string& hint, std::string& error) {
     session.context = std::move(context);
     if (!session.context->makeCurrent()) {
         error = session.context->lastError();
@@ -85,11 +95,13 @@ bool startPluginInstance(PluginSession& session, std::unique_ptr<headless::GlCon
     session.instance = headless::PluginInstance::create(*session.library, width, height, error);
     const std::string pluginText = captured.stop();
     if (!session.instance) {
-        error = withPluginText(error + otherBackendHint(backend), pluginText);
+        error = withPluginText(error + hint, pluginText);
         return false;
     }
     passOn(pluginText, quiet);
     return true;
 }
+
+}  // namespace
 
 }  // namespace ffglhost

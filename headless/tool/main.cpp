@@ -241,10 +241,8 @@ int main(int argc, char** argv) {
     headless::parseGlBackend(backendName, backend);
     // A check's child process dies of the plug-in's fault as it is, so that the check names
     // the fault itself; everywhere else a crash gives the one-line report.
-    // The preview's plug-ins run in its window's context: GLX.
-    const headless::GlBackend crashBackend =
-        *previewCommand && backend == headless::GlBackend::Egl ? headless::GlBackend::Glx : backend;
-    if (!*checkChildCommand) ffglhost::reportPluginCrashes(crashBackend);
+    // The preview's plug-ins run in its window's context, whatever --gl says.
+    if (!*checkChildCommand) ffglhost::reportPluginCrashes(backend, !*previewCommand);
     if (*infoCommand) {
         info.backend = backend;
         return ffglhost::runInfo(info);
