@@ -9,24 +9,16 @@
 namespace ffglhost::preview {
 namespace {
 
-std::string lowercase(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool isWholeNumber(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A label `--set` finds again as this element: unique whatever the case, not a number, and
-// without the characters that separate keyframes or spaces that would be trimmed.
+// A label `--set` finds again as this element: `--set` takes the first exact match, then the
+// first match whatever the case, so a label is found again unless an earlier one is the
+// same, or it holds the characters that separate keyframes, or spaces that would be trimmed.
 bool labelReadsBack(const std::vector<headless::ParameterOption>& options, std::size_t element) {
     const std::string& label = options[element].label;
-    if (label.empty() || isWholeNumber(label) || label.find_first_of(":,") != std::string::npos) return false;
+    if (label.empty() || label.find_first_of(":,") != std::string::npos) return false;
     if (std::isspace(static_cast<unsigned char>(label.front())) || std::isspace(static_cast<unsigned char>(label.back())))
         return false;
-    for (std::size_t i = 0; i < options.size(); ++i)
-        if (i != element && lowercase(options[i].label) == lowercase(label)) return false;
+    for (std::size_t i = 0; i < element; ++i)
+        if (options[i].label == label) return false;
     return true;
 }
 

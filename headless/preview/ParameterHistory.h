@@ -52,7 +52,7 @@ private:
 };
 
 // A value as `--set` reads it back: options by label (by element number when the label
-// could be misread), booleans and events on/off, integers whole, other numbers in the
+// would be misread or found as another element), booleans and events on/off, integers whole, other numbers in the
 // fewest digits that give the same float.
 std::string formatSettingValue(const headless::ParameterDescription& parameter, const ParameterValue& value);
 

@@ -115,7 +115,7 @@ inline std::vector<std::string> filesIn(const std::filesystem::path& folder) {
 // Stopped and reaped when destroyed.
 class XvfbServer {
 public:
-    XvfbServer() {
+    explicit XvfbServer(const std::string& screen = "320x240x24") {
         if (!ffglhost::programAvailable("Xvfb")) {
             problem_ = "Xvfb is not installed (scripts/install-deps.sh installs xvfb)";
             return;
@@ -135,7 +135,7 @@ public:
             const int quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(quiet, 1);
             ::dup2(quiet, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24", nullptr);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr);
             ::_exit(127);
         }
         ::close(ready[1]);

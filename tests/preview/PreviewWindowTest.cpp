@@ -1,0 +1,258 @@
+// ffglhost preview as a program, in a window on an Xvfb server of the test's own, driven by
+// --script: the panel lists the plug-in's parameters, stepped frames equal ffglhost render's
+// frames of the command the preview prints, failures show in the window, pictures never
+// overwrite, recordings hold their frames, crashes are reported as render reports them.
+#include "RenderToolSupport.h"
+
+#include "headless/GlContext.h"
+#include "headless/ParameterTable.h"
+#include "headless/PluginInstance.h"
+#include "headless/PluginLibrary.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace headless_tests;
+
+class PreviewWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xvfb_ = new XvfbServer("1280x1024x24"); }
+    static void TearDownTestSuite() {
+        delete xvfb_;
+        xvfb_ = nullptr;
+    }
+    void SetUp() override {
+        if (!xvfb_->running()) GTEST_SKIP() << xvfb_->problem();
+    }
+
+    // Runs the preview with the script's lines and the plug-in's clock following host time.
+    ToolRun preview(const std::vector<std::string>& arguments, const std::string& script,
+                    std::map<std::string, std::string> environment = {}) {
+        const std::string scriptPath = folder_.file("script" + std::to_string(++scripts_) + ".txt");
+        std::ofstream(scriptPath) << script;
+        std::vector<std::string> command = {"preview"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        command.insert(command.end(), {"--script", scriptPath});
+        environment["DISPLAY"] = xvfb_->display();
+        environment.emplace("FX_DEMO_CLOCK", "1");
+        return runFfglhost(command, environment);
+    }
+
+    // A synthetic clip of ten numbered pictures, small enough to render quickly.
+    std::string makeClip() {
+        const std::string clip = folder_.file("clip_%04d.png");
+        const ToolRun run = runFfglhost({"synth", "-q", "-o", clip, "-s", "192x108", "-n", "10"});
+        EXPECT_EQ(run.exitCode, 0) << run.all();
+        return clip;
+    }
+
+    static headless::Image load(const std::string& path) {
+        headless::Image image;
+        std::string error;
+        EXPECT_TRUE(headless::loadImage(path, image, error)) << error;
+        return image;
+    }
+
+    // The line of standard output that runs ffglhost render.
+    static std::string printedCommand(const ToolRun& run) {
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" render ") != std::string::npos) return line;
+        return "";
+    }
+
+    static XvfbServer* xvfb_;
+    ScratchFolder folder_;
+    int scripts_ = 0;
+};
+
+XvfbServer* PreviewWindowTest::xvfb_ = nullptr;
+
+// The kind of control each parameter type gets.
+std::string controlKind(const headless::ParameterDescription& parameter) {
+    switch (parameter.type) {
+        case FF_TYPE_BOOLEAN: return "checkbox";
+        case FF_TYPE_EVENT: return "button";
+        case FF_TYPE_OPTION: return "combo";
+        case FF_TYPE_TEXT: return "text";
+        case FF_TYPE_BUFFER: return "buffer";
+        case FF_TYPE_STANDARD:
+        case FF_TYPE_INTEGER: return "slider";
+        default: return "colour slider";
+    }
+}
+
+TEST_F(PreviewWindowTest, ThePanelListsEveryParameterAsItsControl) {
+    // The table as the plug-in gives it to a host, display names included.
+    std::string error;
+    auto library = headless::PluginLibrary::open(tessivalinePluginPath(), error);
+    ASSERT_TRUE(library) << error;
+    auto context = headless::GlContext::createDefault(error);
+    ASSERT_TRUE(context && context->makeCurrent()) << error;
+    headless::ParameterTable table(library->describeParameters());
+    {
+        auto instance = headless::PluginInstance::create(*library, 64, 64, error);
+        ASSERT_TRUE(instance) << error;
+        table.fillDisplayNames(*instance);
+        instance->release();
+    }
+    ASSERT_GT(table.size(), 10u);
+
+    const std::string artefact = std::string(PREVIEW_ARTEFACTS) + "/preview-window.png";
+    std::filesystem::create_directories(PREVIEW_ARTEFACTS);
+    std::filesystem::remove(artefact);
+    const ToolRun run = preview({tessivalinePluginPath(), "--screenshot", artefact},
+                                "step 12\nview side\nprint-panel\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.all();
+
+    std::vector<std::string> panel;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("panel: ", 0) == 0) panel.push_back(line.substr(7));
+    std::size_t visible = 0;
+    for (const auto& parameter : table.parameters()) {
+        if (!parameter.visible) continue;
+        ++visible;
+        const std::string label = parameter.displayName.empty() ? parameter.name : parameter.displayName;
+        const std::string expected = controlKind(parameter) + " " + label;
+        const bool listed = std::any_of(panel.begin(), panel.end(), [&](const std::string& control) {
+            return control == expected || control.rfind(expected + " ", 0) == 0;
+        });
+        EXPECT_TRUE(listed) << expected << " is not on the panel:\n" << run.output;
+    }
+    EXPECT_EQ(panel.size(), visible) << run.output;
+
+    // The window as it looked, kept for the README (not compared).
+    const headless::Image window = load(artefact);
+    EXPECT_GE(window.width, 900u);
+    EXPECT_GE(window.height, 500u);
+}
+
+TEST_F(PreviewWindowTest, SteppedFramesEqualTheRenderOfThePrintedCommand) {
+    const std::string clip = makeClip();
+    const std::string saved = folder_.file("stepped.png");
+    const ToolRun run = preview({tessivalinePluginPath(), "-i", clip},
+                                "set Skeleton=1\nset Background=White\nstep 5\nsave " + saved + "\ncopy-command\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.all();
+    EXPECT_EQ(printedCommand(run), std::string(ffglhostPath()) + " render " + tessivalinePluginPath() + " -i " + clip +
+                                       " --set Skeleton=1 --set Background=White -n 6 -o " +
+                                       folder_.file("clip-preview.mp4"));
+
+    const std::string frames = folder_.file("render_%04d.png");
+    const ToolRun render = runFfglhost({"render", tessivalinePluginPath(), "-i", clip, "--set", "Skeleton=1", "--set",
+                                        "Background=White", "-n", "6", "-o", frames, "-q"},
+                                       {{"FX_DEMO_CLOCK", "1"}});
+    ASSERT_EQ(render.exitCode, 0) << render.all();
+    const headless::Image stepped = load(saved);
+    const headless::Image rendered = load(folder_.file("render_0005.png"));
+    ASSERT_EQ(stepped.width, 192u);
+    EXPECT_LE(compareChannels(stepped.rgba, rendered.rgba).largest, 1);
+    // The frame before differs: the comparison can tell frames apart.
+    EXPECT_GT(compareChannels(stepped.rgba, load(folder_.file("render_0004.png")).rgba).largest, 8);
+}
+
+TEST_F(PreviewWindowTest, AChangeMidClipIsAKeyframePairThatHoldsTheOldValue) {
+    const std::string clip = makeClip();
+    const std::string before = folder_.file("before.png");
+    const ToolRun run = preview({tessivalinePluginPath(), "-i", clip},
+                                "step 2\nsave " + before + "\nstep\nset Skeleton=1\nstep 2\ncopy-command\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.all();
+    const std::string command = printedCommand(run);
+    EXPECT_NE(command.find(" --set Skeleton=0.25:2,1:3 -n 6 -o "), std::string::npos) << command;
+
+    // Rendered, the frames before the change are the preview's.
+    const std::string frames = folder_.file("render_%04d.png");
+    const ToolRun render = runFfglhost(
+        {"render", tessivalinePluginPath(), "-i", clip, "--set", "Skeleton=0.25:2,1:3", "-n", "6", "-o", frames, "-q"},
+        {{"FX_DEMO_CLOCK", "1"}});
+    ASSERT_EQ(render.exitCode, 0) << render.all();
+    EXPECT_LE(compareChannels(load(before).rgba, load(folder_.file("render_0002.png")).rgba).largest, 1);
+}
+
+TEST_F(PreviewWindowTest, APluginThatCannotStartShowsWhyInTheWindow) {
+    const struct {
+        std::string plugin;
+        std::string diagnostic;
+    } cases[] = {
+        {noEntryPluginPath(), "exports no plugMain"},
+        {brokenShaderPluginPath(), "Fragment Shader error"},
+        {folder_.file("missing.so"), "missing.so"},
+    };
+    for (const auto& c : cases) {
+        const std::string shot = folder_.file("failed.png");
+        std::filesystem::remove(shot);
+        const ToolRun run = preview({c.plugin}, "step\nscreenshot " + shot + "\nquit\n");
+        EXPECT_EQ(run.exitCode, 1) << c.plugin << "\n" << run.all();
+        EXPECT_NE(run.errors.find(c.diagnostic), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("--gl"), std::string::npos) << "no other backend to try: " << run.errors;
+        EXPECT_TRUE(std::filesystem::exists(shot)) << "the window went on after the failure: " << run.all();
+    }
+}
+
+TEST_F(PreviewWindowTest, PicturesNeverOverwriteAFile) {
+    const std::string clip = makeClip();
+    const std::string wanted = folder_.file("out.png");
+    std::ofstream(wanted) << "keep me";
+    const ToolRun run = preview({passthroughPluginPath(), "-i", clip}, "save " + wanted + "\nstep\nsave " + wanted +
+                                                                          "\nsave\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.all();
+    std::ifstream kept(wanted);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+    // Frame 0, frame 1, and frame 1 again under the default name beside the input. (Compared
+    // premultiplied: straight colour under an alpha near 0 keeps few of its bits.)
+    auto premultiplied = [](const std::string& path) {
+        headless::Image image = load(path);
+        headless::premultiplyAlpha(image.rgba);
+        return image.rgba;
+    };
+    EXPECT_LE(compareChannels(premultiplied(folder_.file("out-0001.png")), premultiplied(folder_.file("clip_0000.png")))
+                  .largest,
+              1);
+    EXPECT_LE(compareChannels(premultiplied(folder_.file("out-0002.png")), premultiplied(folder_.file("clip_0001.png")))
+                  .largest,
+              1);
+    EXPECT_EQ(load(folder_.file("clip-preview-0001.png")).rgba, load(folder_.file("out-0002.png")).rgba);
+}
+
+TEST_F(PreviewWindowTest, ARecordingHoldsEveryFrameOfItsSeconds) {
+    const std::string clip = makeClip();
+    const ToolRun run = preview({passthroughPluginPath(), "-i", clip, "--record-seconds", "0.2"}, "record\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.all();
+    const std::string video = folder_.file("clip-preview-0001.mp4");
+    ASSERT_TRUE(std::filesystem::exists(video)) << run.all();
+    EXPECT_EQ(decodeVideo(video, 192, 108).size(), 6u);  // 0.2 s at 30 frames a second
+}
+
+TEST_F(PreviewWindowTest, APluginCrashIsReportedAsRenderReportsIt) {
+    const ToolRun run = preview({crashingPluginPath()}, "step 3\nquit\n", {{"HEADLESS_CRASH_IN", "frame"}});
+    EXPECT_EQ(run.exitCode, 3) << run.all();
+    EXPECT_NE(run.errors.find("crashed (SIGSEGV) in function 17 (FF_PROCESS_OPENGL) at frame 1"), std::string::npos)
+        << run.errors;
+}
+
+TEST_F(PreviewWindowTest, MistakesAreNamed) {
+    const std::string clip = makeClip();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {{"-i", folder_.file("nothing_here.mov")}, "quit\n", "nothing_here.mov"},
+        {{"-s", "0x10"}, "quit\n", "size"},
+        {{"-i", clip, "--set", "Skeletn=1"}, "quit\n", "unknown parameter \"Skeletn\""},
+        {{"-i", clip}, "set Background=Purple\nquit\n", ".txt:1: unknown option \"Purple\""},
+        {{"-i", clip}, "play\nflip\n", ":2: unknown action \"flip\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {tessivalinePluginPath()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ToolRun run = preview(arguments, c.script);
+        EXPECT_EQ(run.exitCode, 1) << run.all();
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.message << " not in:\n" << run.errors;
+    }
+}
+
+}  // namespace
