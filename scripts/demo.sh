@@ -34,3 +34,5 @@ echo "Defaults:        $out/vyr_tessivaline_default.mp4"
 echo "                 $out/vyr_tessivaline_default_sheet.png (input left, output right)"
 echo "White backdrop:  $out/vyr_tessivaline_white.mp4"
 echo "                 $out/vyr_tessivaline_white_sheet.png"
+echo
+echo "On a desktop, to tune it live: $host preview $plugin -i $out/people.mov"

@@ -20,7 +20,7 @@ packages=(
   libglew-dev libegl-dev libgl-dev libopengl-dev libx11-dev
   libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   libgtest-dev googletest libgmock-dev libbenchmark-dev zlib1g-dev
-  libstb-dev libcli11-dev
+  libstb-dev libcli11-dev libglfw3-dev libimgui-dev
   glslang-tools ffmpeg xvfb xauth apitrace bc
   clang libclang-rt-14-dev
 )

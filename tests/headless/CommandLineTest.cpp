@@ -231,3 +231,12 @@ TEST_F(CommandLineTest, CheckPassesACleanPluginAndNamesTheCallThatCrashedItsChil
     const std::string after = lineOf("de-instantiate without a frame");
     EXPECT_EQ(after.rfind("  pass  ", 0), 0u) << after;
 }
+
+#ifdef _WIN32
+// The preview window is for Linux so far: on Windows the command says so and fails.
+TEST_F(CommandLineTest, PreviewSaysItIsNotAvailableOnWindowsYet) {
+    const RunResult result = runTool({"preview", testPluginPath()});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("preview is not available on Windows yet"), std::string::npos) << result.output;
+}
+#endif
