@@ -141,7 +141,7 @@ private:
 
 void PreviewApp::savePicture(const std::string& path) {
     if (!playback_.hasFrame()) return;
-    const std::string wanted = path.empty() ? firstFreeNumberedPath(besideInput(options_.inputPaths, "-preview", ".png")) : path;
+    const std::string wanted = path.empty() ? firstFreeNumberedPath(besideInput(playback_.namingInputs(), "-preview", ".png")) : path;
     std::string written, error;
     if (!savePictureAsNewFile(wanted, playback_.outputPicture(), written, error)) {
         lastMessage_ = error;
@@ -155,7 +155,7 @@ void PreviewApp::savePicture(const std::string& path) {
 void PreviewApp::startRecording() {
     if (recording_ || !playback_.started() || !failure_.empty()) return;
     auto recording = std::make_unique<Recording>();
-    recording->path = firstFreeNumberedPath(besideInput(options_.inputPaths, "-preview", ".mp4"));
+    recording->path = firstFreeNumberedPath(besideInput(playback_.namingInputs(), "-preview", ".mp4"));
     SinkSettings settings;
     settings.path = recording->path;
     std::string error;
@@ -233,7 +233,10 @@ void PreviewApp::reportFailure(const std::string& message) {
 }
 
 void PreviewApp::play() {
-    if (recording_ || !failure_.empty()) return;
+    if (recording_ || !failure_.empty() || clock_->playing()) return;
+    // At the end of a clip that does not loop, play starts it again.
+    const auto length = playback_.clipLength();
+    if (!loop_ && length && playback_.hasFrame() && playback_.shownPosition() + 1 >= *length) clock_->holdAt(0);
     clock_->play(PreviewWindow::now());
 }
 

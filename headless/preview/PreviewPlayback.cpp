@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 namespace ffglhost::preview {
@@ -264,18 +265,27 @@ double PreviewPlayback::framesPerSecondRendered() const {
     return double(count);
 }
 
+std::vector<std::string> PreviewPlayback::namingInputs() const {
+    if (!options_.inputPaths.empty() || !inputs_.empty() || !session_.library) return options_.inputPaths;
+    return {std::filesystem::u8path(options_.pluginPath).filename().u8string()};
+}
+
 std::string PreviewPlayback::renderCommand(std::vector<std::string>& notes) const {
     RenderCommand command;
     command.program = options_.program;
     command.pluginPath = options_.pluginPath;
-    command.inputPaths = options_.inputPaths;
+    // The inputs the plug-in gets: those given, then the performers for any it needed more.
+    for (std::size_t i = 0; i < inputs_.size(); ++i)
+        command.inputPaths.push_back(i < options_.inputPaths.size() ? options_.inputPaths[i] : "");
     command.size = options_.size;
+    // A source has no input to take its size from.
+    if (command.size.empty() && inputs_.empty()) command.size = std::to_string(width_) + "x" + std::to_string(height_);
     command.framesPerSecond = options_.framesPerSecond;
     command.beatsPerMinute = options_.beatsPerMinute;
     command.inputAlphaMatte = options_.inputAlpha == InputAlpha::Matte;
     if (history_) command.settings = history_->settings(shownPosition_, notes);
     command.frameCount = shownPosition_ + 1;
-    command.outputPath = defaultRenderOutput(options_.inputPaths);
+    command.outputPath = defaultRenderOutput(namingInputs());
     return commandLineText(command);
 }
 

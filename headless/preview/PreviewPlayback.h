@@ -70,6 +70,10 @@ public:
     // Frames the plug-in rendered over the last second.
     double framesPerSecondRendered() const;
 
+    // What names the files written beside the input (see besideInput): the inputs given; none
+    // for the performers; for a source, its plug-in file's name in the current folder.
+    std::vector<std::string> namingInputs() const;
+
     // The render command for frames 0 .. the one on show.
     std::string renderCommand(std::vector<std::string>& notes) const;
 

@@ -26,21 +26,20 @@ std::string shellQuoted(const std::string& text) {
 }
 
 std::string defaultRenderOutput(const std::vector<std::string>& inputPaths) {
-    return besideInput(inputPaths, "-preview", ".mp4");
+    std::vector<std::string> given;
+    for (const auto& path : inputPaths)
+        if (!path.empty()) given.push_back(path);
+    return besideInput(given, "-preview", ".mp4");
 }
 
 std::string commandLineText(const RenderCommand& command) {
-    std::vector<std::string> arguments;
     std::string prefix;
-    std::vector<std::string> inputs = command.inputPaths;
-    if (inputs.empty()) {
-        prefix = shellQuoted(command.program) + " synth -q -o " + shellQuoted(kPerformersSequence) + " && ";
-        inputs.push_back(kPerformersSequence);
-    }
-    arguments = {command.program, "render", command.pluginPath};
-    for (const auto& input : inputs) {
+    std::vector<std::string> arguments = {command.program, "render", command.pluginPath};
+    for (const auto& input : command.inputPaths) {
+        if (input.empty() && prefix.empty())
+            prefix = shellQuoted(command.program) + " synth -q -o " + shellQuoted(kPerformersSequence) + " && ";
         arguments.push_back("-i");
-        arguments.push_back(input);
+        arguments.push_back(input.empty() ? kPerformersSequence : input);
     }
     if (!command.size.empty()) arguments.insert(arguments.end(), {"-s", command.size});
     if (command.framesPerSecond) arguments.insert(arguments.end(), {"--fps", number(*command.framesPerSecond)});

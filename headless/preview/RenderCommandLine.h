@@ -14,7 +14,7 @@ namespace ffglhost::preview {
 struct RenderCommand {
     std::string program;                  // ffglhost as it was started
     std::string pluginPath;
-    std::vector<std::string> inputPaths;  // empty: the synthetic performers
+    std::vector<std::string> inputPaths;  // each input the plug-in gets; "" for the synthetic performers
     std::string size;                     // --size as given; empty: none
     std::optional<double> framesPerSecond;  // --fps as given
     std::optional<double> beatsPerMinute;   // --bpm as given
@@ -33,8 +33,8 @@ std::string commandLineText(const RenderCommand& command);
 // 'text' in single quotes unless it is made only of characters a shell leaves alone.
 std::string shellQuoted(const std::string& text);
 
-// Where the printed command writes: beside the first input, "<name>-preview.mp4" (the
-// performers: in the current folder).
+// Where the printed command writes: beside the first input named, "<name>-preview.mp4"
+// (none: "performers-preview.mp4" in the current folder). "" stands for the performers.
 std::string defaultRenderOutput(const std::vector<std::string>& inputPaths);
 
 }  // namespace ffglhost::preview

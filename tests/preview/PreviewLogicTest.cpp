@@ -136,10 +136,22 @@ TEST(RenderCommandLine, TheSyntheticPerformersAreWrittenFirst) {
     command.program = "ffglhost";
     command.pluginPath = "P.so";
     command.frameCount = 1;
-    command.outputPath = ffglhost::preview::defaultRenderOutput({});
+    command.inputPaths = {""};
+    command.outputPath = ffglhost::preview::defaultRenderOutput(command.inputPaths);
     EXPECT_EQ(ffglhost::preview::commandLineText(command),
               "ffglhost synth -q -o performers_%04d.png && ffglhost render P.so -i performers_%04d.png -n 1 "
               "-o performers-preview.mp4");
+    // A mixer given one input gets the performers as its second.
+    command.inputPaths = {"a.mov", ""};
+    command.outputPath = ffglhost::preview::defaultRenderOutput(command.inputPaths);
+    EXPECT_EQ(ffglhost::preview::commandLineText(command),
+              "ffglhost synth -q -o performers_%04d.png && ffglhost render P.so -i a.mov -i performers_%04d.png -n 1 "
+              "-o a-preview.mp4");
+    // A source has no input; its files are named after the plug-in.
+    command.inputPaths = {};
+    command.size = "640x360";
+    command.outputPath = ffglhost::preview::defaultRenderOutput({"P.so"});
+    EXPECT_EQ(ffglhost::preview::commandLineText(command), "ffglhost render P.so -s 640x360 -n 1 -o P-preview.mp4");
 }
 
 TEST(InputName, BesideTheFirstInput) {
