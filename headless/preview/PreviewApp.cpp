@@ -568,6 +568,8 @@ int PreviewApp::run() {
     }
     if (!compositor_.create(window_->gl(), error)) {
         std::cerr << "ffglhost: " << error << '\n';
+        compositor_.release();
+        window_->close();
         return 1;
     }
     clock_ = std::make_unique<FrameClock>(playback_.framesPerSecond());
@@ -576,6 +578,7 @@ int PreviewApp::run() {
     } else {
         clock_ = std::make_unique<FrameClock>(playback_.framesPerSecond());
         panel_ = ParameterPanel(playback_.parameters().parameters(), playback_.currentValues());
+        window_->setTitle(playback_.pluginName() + " - ffglhost preview");
         if (!options_.startPaused && options_.scriptPath.empty()) clock_->play(PreviewWindow::now());
     }
 
@@ -611,6 +614,7 @@ int PreviewApp::run() {
     finishRecording();
     playback_.release();
     compositor_.release();
+    window_->close();
     return failure_.empty() ? 0 : 1;
 }
 

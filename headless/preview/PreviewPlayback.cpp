@@ -46,9 +46,8 @@ headless::ParameterAssignment assignmentFor(const headless::ParameterDescription
 
 }  // namespace
 
-PreviewPlayback::~PreviewPlayback() {
-    release();
-}
+// release() has let go of the GL objects while the window's context was current.
+PreviewPlayback::~PreviewPlayback() = default;
 
 bool PreviewPlayback::openInputs(std::string& error) {
     for (const auto& path : options_.inputPaths) {
@@ -241,6 +240,10 @@ void PreviewPlayback::release() {
     framebuffer_.reset();
     timer_.release();
     if (session_.instance) session_.instance->release();
+    // The window's context goes with the window; the library stays until the end.
+    session_.instance.reset();
+    session_.context->releaseCurrent();
+    session_.context.reset();
 }
 
 headless::Image PreviewPlayback::outputPicture() const {
@@ -285,6 +288,10 @@ std::string PreviewPlayback::renderCommand(std::vector<std::string>& notes) cons
     command.inputAlphaMatte = options_.inputAlpha == InputAlpha::Matte;
     if (history_) command.settings = history_->settings(shownPosition_, notes);
     command.frameCount = shownPosition_ + 1;
+    if (const auto length = clipLength(); length && shownPosition_ >= *length)
+        notes.push_back("the preview went round the clip (" + std::to_string(*length) +
+                        " frames); a render does not loop: it stops at the clip's end, and the frames in the "
+                        "command count from the preview's first frame");
     command.outputPath = defaultRenderOutput(namingInputs());
     return commandLineText(command);
 }

@@ -77,7 +77,8 @@ public:
     // The render command for frames 0 .. the one on show.
     std::string renderCommand(std::vector<std::string>& notes) const;
 
-    // Makes the window's context current and releases every GL object of the session.
+    // Makes the window's context current and releases every GL object of the session (the
+    // destructor makes no GL call).
     void release();
 
 private:

@@ -88,12 +88,24 @@ std::unique_ptr<PreviewWindow> PreviewWindow::open(int width, int height, const 
     return window;
 }
 
-PreviewWindow::~PreviewWindow() {
-    if (window_) glfwMakeContextCurrent(window_);
+void PreviewWindow::close() {
     if (imguiStarted_) {
+        glfwMakeContextCurrent(window_);
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplGlfw_Shutdown();
+        imguiStarted_ = false;
     }
+    if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
+    if (window_) glfwDestroyWindow(window_);
+    window_ = nullptr;
+    if (glfwStarted_) glfwTerminate();
+    glfwStarted_ = false;
+}
+
+// Destroying the window destroys its context and everything in it.
+PreviewWindow::~PreviewWindow() {
+    if (imguiStarted_) ImGui_ImplGlfw_Shutdown();
+    imguiStarted_ = false;
     if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
     if (window_) glfwDestroyWindow(window_);
     if (glfwStarted_) glfwTerminate();
@@ -157,6 +169,10 @@ headless::Image PreviewWindow::screenshot() const {
     gl_.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
     return image;
+}
+
+void PreviewWindow::setTitle(const std::string& title) {
+    glfwSetWindowTitle(window_, title.c_str());
 }
 
 void PreviewWindow::setClipboard(const std::string& text) {

@@ -19,6 +19,9 @@ class PreviewWindow {
 public:
     // Null and the reason when there is no display or no 4.1 core context.
     static std::unique_ptr<PreviewWindow> open(int width, int height, const std::string& title, std::string& error);
+    // Lets go of the user interface's GL objects (with the window's context current) and
+    // closes the window. The destructor makes no GL call: it only closes the window.
+    void close();
     ~PreviewWindow();
     PreviewWindow(const PreviewWindow&) = delete;
     PreviewWindow& operator=(const PreviewWindow&) = delete;
@@ -42,6 +45,7 @@ public:
     // The back buffer as drawn so far, rows bottom-up.
     headless::Image screenshot() const;
     void setClipboard(const std::string& text);
+    void setTitle(const std::string& title);
 
 private:
     PreviewWindow() = default;
