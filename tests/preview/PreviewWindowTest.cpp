@@ -9,9 +9,12 @@
 #include "headless/PluginInstance.h"
 #include "headless/PluginLibrary.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
-#include <set>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -38,7 +41,42 @@ protected:
         command.insert(command.end(), {"--script", scriptPath});
         environment["DISPLAY"] = xvfb_->display();
         environment.emplace("FX_DEMO_CLOCK", "1");
-        return runFfglhost(command, environment);
+        return runWithDeadline(command, environment);
+    }
+
+    // As runFfglhost, but a window that does not close within the deadline is ended, so that a
+    // hung preview fails its test and leaves nothing running.
+    static ToolRun runWithDeadline(const std::vector<std::string>& arguments,
+                                   const std::map<std::string, std::string>& environment) {
+        std::vector<std::string> command = {ffglhostPath()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ffglhost::ChildProcessOptions options = ffglhost::readingItsOutput();
+        options.environment = environment;
+        ToolRun run;
+        auto child = ffglhost::ChildProcess::start(command, options, run.errors);
+        if (!child) return run;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool killed = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_for(lock, std::chrono::seconds(90), [&] { return done; })) {
+                killed = true;
+                child->kill();
+            }
+        });
+        run.output = child->readAll();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_one();
+        watchdog.join();
+        run.exitCode = child->wait();
+        run.errors = child->errorOutput();
+        if (killed) run.errors += "\n(the preview was still running after 90 s and was ended)";
+        return run;
     }
 
     // A synthetic clip of ten numbered pictures, small enough to render quickly.
