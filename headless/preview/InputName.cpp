@@ -1,5 +1,7 @@
 #include "InputName.h"
 
+#include "OutputPath.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -10,12 +12,7 @@ std::string besideInput(const std::vector<std::string>& inputPaths, const std::s
                         const std::string& extension) {
     if (inputPaths.empty()) return "performers" + suffix + extension;
     const std::filesystem::path input = std::filesystem::u8path(inputPaths.front());
-    std::string stem = input.stem().u8string();
-    const auto percent = stem.find('%');
-    if (percent != std::string::npos) {
-        stem = stem.substr(0, percent);
-        while (!stem.empty() && (stem.back() == '_' || stem.back() == '-' || stem.back() == '.')) stem.pop_back();
-    }
+    std::string stem = clipStem(inputPaths.front());
     if (stem.empty()) stem = "preview";
     return (input.parent_path() / std::filesystem::u8path(stem + suffix + extension)).u8string();
 }

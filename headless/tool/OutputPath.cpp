@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 namespace ffglhost {
 namespace {
@@ -88,6 +89,16 @@ std::string outputPathForFrame(const std::string& pattern, std::uint32_t frameIn
     auto dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
     return path.substr(0, dot) + "_" + formatNumber(frameIndex, 4, true) + path.substr(dot);
+}
+
+std::string clipStem(const std::string& path) {
+    std::string stem = std::filesystem::u8path(path).stem().u8string();
+    const auto percent = stem.find('%');
+    if (percent != std::string::npos) {
+        stem = stem.substr(0, percent);
+        while (!stem.empty() && (stem.back() == '_' || stem.back() == '-' || stem.back() == '.')) stem.pop_back();
+    }
+    return stem;
 }
 
 }  // namespace ffglhost

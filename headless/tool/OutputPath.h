@@ -15,4 +15,9 @@ bool validateOutputPattern(const std::string& pattern, std::string& error);
 
 std::string outputPathForFrame(const std::string& pattern, std::uint32_t frameIndex, std::uint32_t frameCount);
 
+// The name a clip goes by, for files written beside it: "out/clip.mov" -> "clip",
+// "out/clip_%04d.png" -> "clip" (the number field and the separators before it dropped);
+// empty when nothing is left ("%04d.png").
+std::string clipStem(const std::string& path);
+
 }  // namespace ffglhost

@@ -1,8 +1,10 @@
 #include "SynthCommand.h"
 
+
 #include "FrameSink.h"
 #include "InterruptFlag.h"
 #include "OutputFormat.h"
+#include "OutputPath.h"
 #include "ProgressBar.h"
 #include "SizeArgument.h"
 #include "synth/BoxesFile.h"
@@ -63,15 +65,9 @@ void synthFrameAsStored(const synth::FigureCanvas& canvas, const std::vector<flo
 }
 
 std::string defaultBoxesPath(const std::string& outputPath) {
-    const std::filesystem::path path = std::filesystem::u8path(outputPath);
-    std::string stem = path.stem().u8string();
-    const auto percent = stem.find('%');
-    if (percent != std::string::npos) {
-        stem = stem.substr(0, percent);
-        while (!stem.empty() && (stem.back() == '_' || stem.back() == '-' || stem.back() == '.')) stem.pop_back();
-        if (stem.empty()) stem = "synth";
-    }
-    return (path.parent_path() / std::filesystem::u8path(stem + ".boxes.csv")).u8string();
+    std::string stem = clipStem(outputPath);
+    if (stem.empty()) stem = "synth";
+    return (std::filesystem::u8path(outputPath).parent_path() / std::filesystem::u8path(stem + ".boxes.csv")).u8string();
 }
 
 int runSynth(const SynthOptions& options) {
