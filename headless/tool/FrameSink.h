@@ -3,10 +3,13 @@
 // (an error, an interrupt) deletes what it wrote.
 //
 // Frames are handed over as they should be stored: straight alpha when keepsAlpha(), and
-// otherwise colour over black (premultiplied colour; alpha is dropped). Rows bottom-up.
+// otherwise colour over black (premultiplied colour; alpha is dropped). Rows bottom-up. A
+// video sink opened with planarFrames takes 4:2:0 planes instead (writePlanes), already in
+// the colour it is tagged with.
 #pragma once
 
 #include "OutputFormat.h"
+#include "VideoColour.h"
 #include "headless/ImageIO.h"
 
 #include <cstdint>
@@ -22,12 +25,16 @@ struct SinkSettings {
     std::uint32_t height = 0;
     double framesPerSecond = 30.0;
     std::uint64_t expectedFrames = 1;  // PNG names without a number field get _0000... when above 1
+    VideoColour colour;          // an opaque video's matrix, range and tags
+    bool planarFrames = false;   // frames come as yuv420p planes (opaque videos of even size)
 };
 
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
     virtual bool write(const headless::Image& frame, std::string& error) = 0;
+    // One frame as yuv420p planes, for a sink opened with planarFrames.
+    virtual bool writePlanes(const std::uint8_t* bytes, std::size_t count, std::string& error);
     // Completes the output and renames it to the final name(s). Returns the paths written
     // ("out/clip.mp4", or "out/f_0000.png .. out/f_0029.png").
     virtual bool finish(std::string& writtenPaths, std::string& error) = 0;

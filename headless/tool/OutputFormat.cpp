@@ -17,10 +17,12 @@ struct Container {
 
 const std::vector<Container>& containers() {
     static const std::vector<Container> table = {
-        {".mp4", "mp4", VideoCodec::H264, {VideoCodec::H264}},
-        {".m4v", "mp4", VideoCodec::H264, {VideoCodec::H264}},
-        {".mov", "mov", VideoCodec::ProRes4444, {VideoCodec::ProRes4444, VideoCodec::QtAnimation, VideoCodec::H264}},
-        {".mkv", "matroska", VideoCodec::H264, {VideoCodec::H264, VideoCodec::ProRes4444, VideoCodec::Vp9}},
+        {".mp4", "mp4", VideoCodec::H264, {VideoCodec::H264, VideoCodec::H264Lossless}},
+        {".m4v", "mp4", VideoCodec::H264, {VideoCodec::H264, VideoCodec::H264Lossless}},
+        {".mov", "mov", VideoCodec::ProRes4444,
+         {VideoCodec::ProRes4444, VideoCodec::QtAnimation, VideoCodec::H264, VideoCodec::H264Lossless}},
+        {".mkv", "matroska", VideoCodec::H264,
+         {VideoCodec::H264, VideoCodec::H264Lossless, VideoCodec::ProRes4444, VideoCodec::Vp9}},
         {".webm", "webm", VideoCodec::Vp9, {VideoCodec::Vp9}},
     };
     return table;
@@ -28,6 +30,7 @@ const std::vector<Container>& containers() {
 
 bool codecFromName(const std::string& name, VideoCodec& codec) {
     if (name == "h264") codec = VideoCodec::H264;
+    else if (name == "h264-lossless") codec = VideoCodec::H264Lossless;
     else if (name == "prores") codec = VideoCodec::ProRes4444;
     else if (name == "qtrle") codec = VideoCodec::QtAnimation;
     else if (name == "vp9") codec = VideoCodec::Vp9;
@@ -53,6 +56,7 @@ std::string fileExtension(const std::string& path) {
 const char* videoCodecName(VideoCodec codec) {
     switch (codec) {
         case VideoCodec::H264: return "h264";
+        case VideoCodec::H264Lossless: return "h264-lossless";
         case VideoCodec::ProRes4444: return "prores";
         case VideoCodec::QtAnimation: return "qtrle";
         case VideoCodec::Vp9: return "vp9";
@@ -65,6 +69,7 @@ std::string describeOutputFormat(const OutputFormat& format) {
     std::string text;
     switch (format.codec) {
         case VideoCodec::H264: text = "H.264 (opaque)"; break;
+        case VideoCodec::H264Lossless: text = "lossless H.264 (opaque)"; break;
         case VideoCodec::ProRes4444: text = "ProRes 4444 with alpha"; break;
         case VideoCodec::QtAnimation: text = "QuickTime Animation with alpha"; break;
         case VideoCodec::Vp9: text = "VP9 with alpha"; break;
@@ -75,7 +80,7 @@ std::string describeOutputFormat(const OutputFormat& format) {
 bool chooseOutputFormat(const std::string& path, const std::string& codecName, OutputFormat& format,
                         std::string& error) {
     const std::string extension = fileExtension(path);
-    const std::string codecs = "auto, png, h264, prores, qtrle, vp9";
+    const std::string codecs = "auto, png, h264, h264-lossless, prores, qtrle, vp9";
     if (codecName != "auto" && codecName != "png") {
         VideoCodec unused;
         if (!codecFromName(codecName, unused)) {
@@ -110,7 +115,7 @@ bool chooseOutputFormat(const std::string& path, const std::string& codecName, O
                 return false;
             }
         }
-        format.keepsAlpha = format.codec != VideoCodec::H264;
+        format.keepsAlpha = format.codec != VideoCodec::H264 && format.codec != VideoCodec::H264Lossless;
         return true;
     }
     error = "cannot tell how to write \"" + path + "\" from its extension; valid extensions: " + validExtensions();

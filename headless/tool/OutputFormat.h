@@ -1,6 +1,7 @@
 // How an output is written, chosen by its file extension and the --codec flag: a PNG
-// sequence, or a video encoded by ffmpeg. H.264 is opaque; ProRes 4444, QuickTime Animation
-// and VP9 keep the alpha channel.
+// sequence, or a video encoded by ffmpeg. H.264 (and its lossless form, for intermediate
+// files and exact comparisons) is opaque; ProRes 4444, QuickTime Animation and VP9 keep the
+// alpha channel.
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@
 namespace ffglhost {
 
 enum class OutputKind { PngSequence, Video };
-enum class VideoCodec { H264, ProRes4444, QtAnimation, Vp9 };
+enum class VideoCodec { H264, H264Lossless, ProRes4444, QtAnimation, Vp9 };
 
 struct OutputFormat {
     OutputKind kind = OutputKind::PngSequence;
@@ -17,7 +18,8 @@ struct OutputFormat {
     bool keepsAlpha = true;
 };
 
-// codecName: "auto" (from the extension), "png", "h264", "prores", "qtrle" or "vp9".
+// codecName: "auto" (from the extension), "png", "h264", "h264-lossless", "prores", "qtrle"
+// or "vp9".
 // False with an error listing the valid extensions or codecs.
 bool chooseOutputFormat(const std::string& path, const std::string& codecName, OutputFormat& format,
                         std::string& error);

@@ -98,7 +98,7 @@ std::unique_ptr<FrameSource> openSequence(const std::string& pattern, std::strin
 
 }  // namespace
 
-std::unique_ptr<FrameSource> openFrameSource(const std::string& path, std::string& error) {
+std::unique_ptr<FrameSource> openFrameSource(const std::string& path, std::string& error, ColourPath colourPath) {
     if (path.empty()) {
         error = "no input given";
         return nullptr;
@@ -116,7 +116,12 @@ std::unique_ptr<FrameSource> openFrameSource(const std::string& path, std::strin
         if (!headless::loadImage(path, picture, error)) return nullptr;
         return std::make_unique<PictureSource>(std::move(picture), path);
     }
-    return openVideoDecoder(path, error);
+    return openVideoDecoder(path, colourPath, error);
+}
+
+bool FrameSource::nextPlanes(std::vector<std::uint8_t>&, std::string& error) {
+    error = "internal: " + info().description + " delivers RGBA frames, not planes";
+    return false;
 }
 
 }  // namespace ffglhost

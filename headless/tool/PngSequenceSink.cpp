@@ -40,6 +40,11 @@ private:
 
 }  // namespace
 
+bool FrameSink::writePlanes(const std::uint8_t*, std::size_t, std::string& error) {
+    error = "internal: this output takes RGBA frames, not planes";
+    return false;
+}
+
 std::unique_ptr<FrameSink> openFrameSink(const SinkSettings& settings, std::string& error) {
     if (!parentFolderExists(settings.path, error)) return nullptr;
     if (settings.format.kind == OutputKind::Video) return openVideoEncoder(settings, error);

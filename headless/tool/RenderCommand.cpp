@@ -7,16 +7,20 @@
 // [SECTION] The command
 #include "RenderCommand.h"
 
+#include "ColourPassGl.h"
 #include "ContactSheet.h"
 #include "CrashReport.h"
 #include "FrameSink.h"
 #include "FrameSource.h"
 #include "InterruptFlag.h"
 #include "OutputFormat.h"
+#include "PlanarFrameReader.h"
+#include "PlanarInputConverter.h"
 #include "ParameterSchedule.h"
 #include "PluginSession.h"
 #include "ProgressBar.h"
 #include "SizeArgument.h"
+#include "VideoEncoder.h"
 #include "headless/GlContext.h"
 #include "headless/GlFunctions.h"
 #include "headless/HostClock.h"
@@ -133,10 +137,10 @@ struct ClipSettings {
     FramePlan plan;
 };
 
-bool openInputs(const std::vector<std::string>& paths, std::vector<std::unique_ptr<FrameSource>>& sources,
+bool openInputs(const RenderOptions& options, std::vector<std::unique_ptr<FrameSource>>& sources,
                 std::string& error) {
-    for (const auto& path : paths) {
-        sources.push_back(openFrameSource(path, error));
+    for (const auto& path : options.inputPaths) {
+        sources.push_back(openFrameSource(path, error, options.colourPath));
         if (!sources.back()) return false;
     }
     return true;
@@ -212,36 +216,100 @@ bool startSession(const RenderOptions& options, const ClipSettings& clip, Plugin
     return true;
 }
 
+// Whether colour is converted in GL: as asked, and for Auto, where the GL is not a software
+// rasterizer. Without it, every source is told to deliver RGBA.
+bool settleColourPath(const RenderOptions& options, const PluginSession& session,
+                      std::vector<std::unique_ptr<FrameSource>>& sources) {
+    const bool planar = options.colourPath == ColourPath::Planar ||
+                        (options.colourPath == ColourPath::Auto && !rendersInSoftware(session.context->gl()));
+    if (!planar)
+        for (auto& source : sources) source->declinePlanes();
+    return planar;
+}
+
 // The textures the plug-in reads, the framebuffer it draws into, and the input frames last
-// read (frame 0 once made). They belong to the session's context.
+// read (frame 0 once made): RGBA, or for a source that delivers planes, its planes and the
+// converter that turns them into its texture. They belong to the session's context.
 struct FrameTextures {
     std::vector<headless::Image> inputFrames;
+    std::vector<std::vector<std::uint8_t>> inputPlanes;
+    std::vector<std::unique_ptr<PlanarInputConverter>> converters;  // null for RGBA sources
     std::vector<std::unique_ptr<headless::InputTexture>> textures;
     std::vector<const headless::InputTexture*> inputs;
     std::unique_ptr<headless::HostFramebuffer> framebuffer;
 
     void release() {
+        for (auto& converter : converters)
+            if (converter) converter->release();
         for (auto& texture : textures) texture->release();
         framebuffer->release();
     }
 };
 
+// Reads input i's next frame into its texture: planes converted in GL, or RGBA prepared and
+// uploaded. False as FrameSource::next is.
+bool readInputFrame(const RenderOptions& options, FrameSource& source, std::size_t i, FrameTextures& made,
+                    std::string& error) {
+    if (made.converters[i]) {
+        if (!source.nextPlanes(made.inputPlanes[i], error)) return false;
+        made.converters[i]->convert(made.inputPlanes[i].data(), *made.textures[i]);
+        return true;
+    }
+    if (!source.next(made.inputFrames[i], error)) return false;
+    prepareForUpload(made.inputFrames[i], source, options.inputAlpha);
+    made.textures[i]->upload(made.inputFrames[i].rgba.data());
+    return true;
+}
+
+// The input picture as the plug-in got it (premultiplied RGBA, rows bottom-up), for the
+// contact sheet: read back from the texture where it was converted in GL.
+const headless::Image& uploadedInputFrame(FrameTextures& made, std::size_t i) {
+    headless::Image& frame = made.inputFrames[i];
+    if (!made.converters[i]) return frame;
+    const headless::InputTexture& texture = *made.textures[i];
+    const std::vector<std::uint8_t> hardware = texture.readHardwareRGBA8();
+    frame.width = texture.width();
+    frame.height = texture.height();
+    frame.rgba.resize(std::size_t(frame.width) * frame.height * 4);
+    for (std::uint32_t row = 0; row < frame.height; ++row)
+        std::copy_n(hardware.begin() + std::ptrdiff_t(row) * texture.hardwareWidth() * 4, std::size_t(frame.width) * 4,
+                    frame.rgba.begin() + std::ptrdiff_t(row) * frame.width * 4);
+    return frame;
+}
+
 // Reads every input's first frame into a texture (padded as asked) and makes the framebuffer.
 bool makeFrameTextures(const RenderOptions& options, const ClipSettings& clip,
                        std::vector<std::unique_ptr<FrameSource>>& sources, FrameTextures& made, std::string& error) {
     made.inputFrames.resize(sources.size());
+    made.inputPlanes.resize(sources.size());
+    made.converters.resize(sources.size());
     try {
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            if (!sources[i]->next(made.inputFrames[i], error)) {
-                if (error.empty()) error = sources[i]->info().description + " has no frames";
+            const SourceInfo& info = sources[i]->info();
+            std::vector<std::uint8_t> blank;
+            if (info.planes) {
+                made.converters[i] = std::make_unique<PlanarInputConverter>();
+                if (!made.converters[i]->start(*info.planes, *info.colour, info.width, info.height,
+                                               options.inputAlpha == InputAlpha::Straight, error))
+                    return false;
+                blank.assign(std::size_t(info.width) * info.height * 4, 0);
+            }
+            const std::vector<std::uint8_t>& pixels = info.planes ? blank : made.inputFrames[i].rgba;
+            if (!info.planes) {
+                if (!sources[i]->next(made.inputFrames[i], error)) {
+                    if (error.empty()) error = info.description + " has no frames";
+                    return false;
+                }
+                prepareForUpload(made.inputFrames[i], *sources[i], options.inputAlpha);
+            }
+            made.textures.push_back(std::make_unique<headless::InputTexture>(
+                pixels, info.width, info.height, paddedSide(info.width, options.padding),
+                paddedSide(info.height, options.padding)));
+            made.inputs.push_back(made.textures.back().get());
+            if (info.planes && !readInputFrame(options, *sources[i], i, made, error)) {
+                if (error.empty()) error = info.description + " has no frames";
                 return false;
             }
-            prepareForUpload(made.inputFrames[i], *sources[i], options.inputAlpha);
-            const auto& frame = made.inputFrames[i];
-            made.textures.push_back(std::make_unique<headless::InputTexture>(
-                frame.rgba, frame.width, frame.height, paddedSide(frame.width, options.padding),
-                paddedSide(frame.height, options.padding)));
-            made.inputs.push_back(made.textures.back().get());
         }
         made.framebuffer = std::make_unique<headless::HostFramebuffer>(clip.size.width, clip.size.height);
     } catch (const std::exception& problem) {
@@ -253,13 +321,29 @@ bool makeFrameTextures(const RenderOptions& options, const ClipSettings& clip,
 
 // ---------------------------------------------------------------- [SECTION] Output
 
+// The sink, the contact sheet, and for an opaque video written from planes, the reader that
+// converts each output frame in GL (it belongs to the session's context).
 struct RenderOutputs {
     std::unique_ptr<FrameSink> sink;
     std::unique_ptr<ContactSheet> sheet;
+    std::unique_ptr<PlanarFrameReader> planes;
+
+    void release() {
+        if (planes) planes->release();
+    }
 };
 
+// An opaque video is written in the colour of the first input video ffmpeg can name (so a
+// BT.709 clip stays BT.709), else in ffmpeg's own default: BT.601, limited range.
+VideoColour outputColour(const std::vector<std::unique_ptr<FrameSource>>& sources) {
+    for (const auto& source : sources)
+        if (source->info().colour) return *source->info().colour;
+    return VideoColour{};
+}
+
 bool openOutputs(const RenderOptions& options, const OutputFormat& format, const ClipSettings& clip,
-                 RenderOutputs& outputs, std::string& error) {
+                 const std::vector<std::unique_ptr<FrameSource>>& sources, bool planarColour, RenderOutputs& outputs,
+                 std::string& error) {
     SinkSettings sinkSettings;
     sinkSettings.path = options.outputPath;
     sinkSettings.format = format;
@@ -267,6 +351,13 @@ bool openOutputs(const RenderOptions& options, const OutputFormat& format, const
     sinkSettings.height = clip.size.height;
     sinkSettings.framesPerSecond = clip.framesPerSecond;
     sinkSettings.expectedFrames = clip.plan.count && !clip.plan.estimate ? *clip.plan.count : 2;
+    sinkSettings.colour = outputColour(sources);
+    sinkSettings.planarFrames = planarColour && format.kind == OutputKind::Video &&
+                                codecTakesPlanes(format.codec) && fitsPlanarOutput(clip.size.width, clip.size.height);
+    if (sinkSettings.planarFrames) {
+        outputs.planes = std::make_unique<PlanarFrameReader>();
+        if (!outputs.planes->start(sinkSettings.colour, clip.size.width, clip.size.height, error)) return false;
+    }
     outputs.sink = openFrameSink(sinkSettings, error);
     if (!outputs.sink) return false;
     if (!options.contactSheetPath.empty())
@@ -303,9 +394,7 @@ bool advanceInputs(const RenderOptions& options, std::vector<std::unique_ptr<Fra
                    FrameTextures& textures, std::string& error) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (!sources[i]->info().frameCount) continue;
-        if (!sources[i]->next(textures.inputFrames[i], error)) return false;
-        prepareForUpload(textures.inputFrames[i], *sources[i], options.inputAlpha);
-        textures.textures[i]->upload(textures.inputFrames[i].rgba.data());
+        if (!readInputFrame(options, *sources[i], i, textures, error)) return false;
     }
     return true;
 }
@@ -323,6 +412,10 @@ LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, Plu
     headless::Image stored = rendered;
     std::vector<headless::ParameterAssignment> animated;
     ProgressBar progress("rendering", clip.plan.count, options.quiet);
+    // Planes read back are handed to the sink a frame late (see PlanarFrameReader).
+    const PlanarFrameReader::Deliver writePlanes = [&](const std::uint8_t* bytes, std::size_t count) {
+        return outputs.sink->writePlanes(bytes, count, error);
+    };
 
     std::uint64_t index = 0;
     for (;; ++index) {
@@ -352,21 +445,34 @@ LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, Plu
         if (const GLenum glError = gl.GetError(); glError != GL_NO_ERROR && !options.quiet)
             std::cerr << "ffglhost: frame " << index << ": GL error 0x" << std::hex << glError << std::dec
                       << " after the plug-in's processing\n";
-        textures.framebuffer->readRGBA8(rendered.rgba);
-        const headless::Image* toStore = &rendered;
-        if (outputs.sink->keepsAlpha()) {
-            stored.rgba.assign(rendered.rgba.begin(), rendered.rgba.end());
-            headless::unpremultiplyAlpha(stored.rgba);
-            toStore = &stored;
+        const bool onSheet = outputs.sheet && outputs.sheet->wants(index);
+        if (outputs.planes) {
+            if (!outputs.planes->push(*textures.framebuffer, writePlanes)) {
+                if (error.empty()) error = "the output's planes could not be read back from GL";
+                return LoopEnd::Failed;
+            }
+            if (onSheet) textures.framebuffer->readRGBA8(rendered.rgba);
+        } else {
+            textures.framebuffer->readRGBA8(rendered.rgba);
+            const headless::Image* toStore = &rendered;
+            if (outputs.sink->keepsAlpha()) {
+                stored.rgba.assign(rendered.rgba.begin(), rendered.rgba.end());
+                headless::unpremultiplyAlpha(stored.rgba);
+                toStore = &stored;
+            }
+            if (!outputs.sink->write(*toStore, error)) return LoopEnd::Failed;
         }
-        if (!outputs.sink->write(*toStore, error)) return LoopEnd::Failed;
-        if (outputs.sheet && outputs.sheet->wants(index)) {
-            if (!textures.inputFrames.empty())
-                outputs.sheet->add(index, textures.inputFrames[0], rendered);
+        if (onSheet) {
+            if (!textures.inputs.empty())
+                outputs.sheet->add(index, uploadedInputFrame(textures, 0), rendered);
             else
                 outputs.sheet->add(index, rendered, rendered);
         }
         progress.update(index + 1);
+    }
+    if (outputs.planes && !outputs.planes->flush(writePlanes)) {
+        if (error.empty()) error = "the output's planes could not be read back from GL";
+        return LoopEnd::Failed;
     }
     progress.finish();
     frameCount = index;
@@ -389,7 +495,7 @@ int runRender(const RenderOptions& options) {
 
     // Inputs first: a missing or unreadable input is the commonest mistake and needs no plug-in.
     std::vector<std::unique_ptr<FrameSource>> sources;
-    if (!openInputs(options.inputPaths, sources, error)) return fail(error);
+    if (!openInputs(options, sources, error)) return fail(error);
 
     PluginSession session;
     if (!openPluginLibrary(options.pluginPath, session, options.quiet, error)) return fail(error);
@@ -399,12 +505,13 @@ int runRender(const RenderOptions& options) {
 
     ParameterSchedule schedule;
     if (!startSession(options, clip, session, schedule, error)) return fail(error);
+    const bool planarColour = settleColourPath(options, session, sources);
     // Made after the session, so that they go first, while its context is current.
     FrameTextures textures;
     if (!makeFrameTextures(options, clip, sources, textures, error)) return fail(error);
 
     RenderOutputs outputs;
-    if (!openOutputs(options, format, clip, outputs, error)) return fail(error);
+    if (!openOutputs(options, format, clip, sources, planarColour, outputs, error)) return fail(error);
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frameCount = 0;
     switch (runFrameLoop(options, clip, session, schedule, sources, textures, outputs, frameCount, error)) {
@@ -418,6 +525,7 @@ int runRender(const RenderOptions& options) {
     }
     if (!finishOutputs(options, format, clip, outputs, frameCount, started, error)) return fail(error);
 
+    outputs.release();
     textures.release();
     return 0;
 }

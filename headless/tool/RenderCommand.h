@@ -2,6 +2,7 @@
 // writes a PNG sequence or a video, optionally with a contact sheet beside it.
 #pragma once
 
+#include "VideoColour.h"
 #include "headless/GlContext.h"
 
 #include <cstdint>
@@ -28,6 +29,7 @@ struct RenderOptions {
     std::vector<std::string> parameterSettings;  // "NAME=VALUE" or "NAME=VALUE:TIME,..."
     InputPadding padding = InputPadding::None;
     InputAlpha inputAlpha = InputAlpha::Straight;
+    ColourPath colourPath = ColourPath::Auto;
     std::string codec = "auto";
     std::string contactSheetPath;
     std::uint32_t contactSheetRows = 6;

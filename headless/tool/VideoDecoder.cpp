@@ -15,6 +15,7 @@ struct ProbedVideo {
     std::uint32_t height = 0;
     std::string codec;
     std::string pixelFormat;
+    std::string colourSpace, colourRange, colourPrimaries, colourTransfer;
     double framesPerSecond = 0.0;
     std::optional<std::uint64_t> frameCount;
     bool countIsEstimate = false;
@@ -31,7 +32,8 @@ bool probe(const std::string& path, ProbedVideo& video, std::string& error) {
     std::string startError;
     auto ffprobe = ChildProcess::start(
         {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-         "stream=codec_name,width,height,pix_fmt,r_frame_rate,avg_frame_rate,nb_frames:format=duration", "-of",
+         "stream=codec_name,width,height,pix_fmt,color_space,color_range,color_primaries,color_transfer,"
+         "r_frame_rate,avg_frame_rate,nb_frames:format=duration", "-of",
          "default=noprint_wrappers=1", "--", path},
         readingItsOutput(), startError);
     if (!ffprobe) {
@@ -58,6 +60,10 @@ bool probe(const std::string& path, ProbedVideo& video, std::string& error) {
     }
     video.codec = fields["codec_name"];
     video.pixelFormat = fields["pix_fmt"];
+    video.colourSpace = fields["color_space"];
+    video.colourRange = fields["color_range"];
+    video.colourPrimaries = fields["color_primaries"];
+    video.colourTransfer = fields["color_transfer"];
     video.framesPerSecond = parseRate(fields["r_frame_rate"]);
     if (!(video.framesPerSecond > 0.0) || video.framesPerSecond > 1000.0)
         video.framesPerSecond = parseRate(fields["avg_frame_rate"]);
@@ -72,15 +78,20 @@ bool probe(const std::string& path, ProbedVideo& video, std::string& error) {
     return true;
 }
 
+// ffmpeg starts with the first frame asked for, once the source knows whether it delivers
+// planes or RGBA.
 class VideoDecoder final : public FrameSource {
 public:
-    VideoDecoder(std::unique_ptr<ChildProcess> ffmpeg, SourceInfo info)
-        : ffmpeg_(std::move(ffmpeg)), info_(std::move(info)) {}
+    VideoDecoder(std::string path, SourceInfo info) : path_(std::move(path)), info_(std::move(info)) {}
 
     const SourceInfo& info() const override { return info_; }
 
+    void declinePlanes() override {
+        if (!ffmpeg_) info_.planes.reset();
+    }
+
     bool next(headless::Image& frame, std::string& error) override {
-        if (finished_) return false;
+        if (finished_ || !started(error)) return false;
         frame.width = info_.width;
         frame.height = info_.height;
         frame.rgba.resize(std::size_t(info_.width) * info_.height * 4);
@@ -88,6 +99,31 @@ public:
         // The pipe carries rows top-down; they land bottom-up.
         if (ffmpeg_->readRowsReversed(frame.rgba.data(), std::size_t(frame.width) * 4, frame.height, &endedPartWay))
             return true;
+        return finishedReading(endedPartWay, error);
+    }
+
+    bool nextPlanes(std::vector<std::uint8_t>& bytes, std::string& error) override {
+        if (!info_.planes) return FrameSource::nextPlanes(bytes, error);
+        if (finished_ || !started(error)) return false;
+        bytes.resize(info_.planes->frameBytes(info_.width, info_.height));
+        bool endedPartWay = false;
+        if (ffmpeg_->read(bytes.data(), bytes.size(), &endedPartWay)) return true;
+        return finishedReading(endedPartWay, error);
+    }
+
+private:
+    // The rawvideo format asked for: the stream's own (ffmpeg converts nothing), or RGBA.
+    bool started(std::string& error) {
+        if (ffmpeg_) return true;
+        const std::string rawFormat = info_.planes ? info_.planes->pixelFormat : std::string("rgba");
+        ffmpeg_ = ChildProcess::start({"ffmpeg", "-v", "error", "-nostdin", "-i", path_, "-map", "0:v:0", "-f",
+                                       "rawvideo", "-pix_fmt", rawFormat, "-"},
+                                      readingItsOutput(), error);
+        if (!ffmpeg_) finished_ = true;
+        return ffmpeg_ != nullptr;
+    }
+
+    bool finishedReading(bool endedPartWay, std::string& error) {
         finished_ = true;
         const int exitCode = ffmpeg_->wait();
         if (exitCode != 0 || endedPartWay) {
@@ -97,9 +133,9 @@ public:
         return false;
     }
 
-private:
-    std::unique_ptr<ChildProcess> ffmpeg_;
+    std::string path_;
     SourceInfo info_;
+    std::unique_ptr<ChildProcess> ffmpeg_;
     bool finished_ = false;
 };
 
@@ -112,7 +148,7 @@ bool pixelFormatHasAlpha(const std::string& pixelFormat) {
            contains("bgra") || contains("argb") || contains("abgr") || pixelFormat == "pal8";
 }
 
-std::unique_ptr<FrameSource> openVideoDecoder(const std::string& path, std::string& error) {
+std::unique_ptr<FrameSource> openVideoDecoder(const std::string& path, ColourPath colourPath, std::string& error) {
     ProbedVideo video;
     if (!probe(path, video, error)) return nullptr;
     SourceInfo info;
@@ -123,16 +159,13 @@ std::unique_ptr<FrameSource> openVideoDecoder(const std::string& path, std::stri
     info.frameCountIsEstimate = video.countIsEstimate;
     info.hasAlpha = pixelFormatHasAlpha(video.pixelFormat);
     info.description = "video " + path + " (" + video.codec + ", " + video.pixelFormat + ")";
-
-    std::string startError;
-    auto ffmpeg = ChildProcess::start({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-map", "0:v:0", "-f",
-                                       "rawvideo", "-pix_fmt", "rgba", "-"},
-                                      readingItsOutput(), startError);
-    if (!ffmpeg) {
-        error = startError;
-        return nullptr;
+    info.colour = decodingColour(video.colourSpace, video.colourRange, video.colourPrimaries, video.colourTransfer,
+                                 video.pixelFormat);
+    if (colourPath != ColourPath::Rgba && info.colour) {
+        info.planes = planarLayoutFor(video.pixelFormat);
+        if (info.planes && !info.planes->fitsFourSampleTexels(info.width)) info.planes.reset();
     }
-    return std::make_unique<VideoDecoder>(std::move(ffmpeg), std::move(info));
+    return std::make_unique<VideoDecoder>(path, std::move(info));
 }
 
 }  // namespace ffglhost

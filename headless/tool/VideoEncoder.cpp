@@ -21,6 +21,17 @@ public:
         : FrameSink(settings.format.keepsAlpha), settings_(settings), file_(std::move(file)), ffmpeg_(std::move(ffmpeg)),
           rowBytes_(std::size_t(settings.width) * 4) {}
 
+    bool writePlanes(const std::uint8_t* bytes, std::size_t count, std::string& error) override {
+        if (!settings_.planarFrames || count != std::size_t(settings_.width) * settings_.height * 3 / 2) {
+            error = "internal: the encoder was not opened for frames of that layout";
+            return false;
+        }
+        if (ffmpeg_->write(bytes, count)) return true;
+        ffmpeg_->wait();
+        error = "encoding " + file_.finalPath() + " failed: ffmpeg says: " + ffmpeg_->errorOutput();
+        return false;
+    }
+
     ~VideoEncoder() override {
         // Unfinished: stop ffmpeg before its half-written file is deleted.
         if (ffmpeg_) {
@@ -66,14 +77,36 @@ private:
 
 }  // namespace
 
-std::vector<std::string> encoderArguments(VideoCodec codec, std::uint32_t width, std::uint32_t height) {
+bool codecTakesPlanes(VideoCodec codec) { return codec == VideoCodec::H264 || codec == VideoCodec::H264Lossless; }
+
+std::vector<std::string> encoderArguments(VideoCodec codec, std::uint32_t width, std::uint32_t height,
+                                          const VideoColour& colour, bool planarInput) {
     std::vector<std::string> arguments;
     switch (codec) {
         case VideoCodec::H264:
-            arguments = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"};
-            // 4:2:0 needs even sides: pad by one row or column of black.
-            if (width % 2 || height % 2) arguments.insert(arguments.begin(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+        case VideoCodec::H264Lossless: {
+            // From RGBA, ffmpeg converts: with the output's matrix and range (its own default
+            // would be BT.601 whatever the tag says), and 4:2:0 needs even sides, so an odd
+            // side is padded by one row or column of black first.
+            if (!planarInput) {
+                std::string filters;
+                if (width % 2 || height % 2) filters = "pad=ceil(iw/2)*2:ceil(ih/2)*2,";
+                filters += std::string("scale=out_color_matrix=") + matrixScaleName(colour.matrix) +
+                           ":out_range=" + (colour.range == ColourRange::Full ? "full" : "limited");
+                arguments = {"-vf", filters};
+            }
+            arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "medium"});
+            if (codec == VideoCodec::H264Lossless)
+                arguments.insert(arguments.end(), {"-qp", "0"});
+            else
+                arguments.insert(arguments.end(), {"-crf", "18"});
+            arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p", "-colorspace", matrixTag(colour.matrix),
+                                               "-color_range", rangeTag(colour.range), "-chroma_sample_location",
+                                               "center"});
+            if (!colour.primaries.empty()) arguments.insert(arguments.end(), {"-color_primaries", colour.primaries});
+            if (!colour.transfer.empty()) arguments.insert(arguments.end(), {"-color_trc", colour.transfer});
             break;
+        }
         case VideoCodec::ProRes4444:
             arguments = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le", "-vendor", "apl0"};
             break;
@@ -89,10 +122,21 @@ std::vector<std::string> encoderArguments(VideoCodec codec, std::uint32_t width,
 
 std::unique_ptr<FrameSink> openVideoEncoder(const SinkSettings& settings, std::string& error) {
     PendingFile file(settings.path);
+    const bool planar = settings.planarFrames;
+    if (planar && (!codecTakesPlanes(settings.format.codec) || settings.width % 2 || settings.height % 2)) {
+        error = "internal: planes asked for where the encoder takes RGBA";
+        return nullptr;
+    }
     std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt",
-                                          "rgba", "-s", std::to_string(settings.width) + "x" + std::to_string(settings.height),
-                                          "-framerate", rateText(settings.framesPerSecond), "-i", "-"};
-    for (auto& argument : encoderArguments(settings.format.codec, settings.width, settings.height))
+                                          planar ? "yuv420p" : "rgba", "-s",
+                                          std::to_string(settings.width) + "x" + std::to_string(settings.height),
+                                          "-framerate", rateText(settings.framesPerSecond)};
+    if (planar)
+        arguments.insert(arguments.end(), {"-colorspace", matrixTag(settings.colour.matrix), "-color_range",
+                                           rangeTag(settings.colour.range)});
+    arguments.insert(arguments.end(), {"-i", "-"});
+    for (auto& argument :
+         encoderArguments(settings.format.codec, settings.width, settings.height, settings.colour, planar))
         arguments.push_back(std::move(argument));
     arguments.insert(arguments.end(), {"-f", settings.format.muxer, file.temporaryPath()});
     auto ffmpeg = ChildProcess::start(arguments, feedingItsInput(), error);

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     ffglhost::RenderOptions render;
     std::string padding = "none";
     std::string inputAlpha = "straight";
+    std::string colourPath = "auto";
     std::uint64_t renderFrames = 0;
     double renderRate = 0.0;
     CLI::App* renderCommand =
@@ -141,8 +142,11 @@ int main(int argc, char** argv) {
                               "output: .png (a sequence: out_%04d.png, else _0000... is added), .mp4 (H.264), "
                               ".mov (ProRes 4444 with alpha), .mkv or .webm (VP9 with alpha)")
         ->required();
-    renderCommand->add_option("--codec", render.codec, "auto (from the extension), png, h264, prores, qtrle or vp9")
-        ->check(CLI::IsMember({"auto", "png", "h264", "prores", "qtrle", "vp9"}));
+    renderCommand
+        ->add_option("--codec", render.codec,
+                     "auto (from the extension), png, h264, h264-lossless (opaque, for intermediate files), prores, "
+                     "qtrle or vp9")
+        ->check(CLI::IsMember({"auto", "png", "h264", "h264-lossless", "prores", "qtrle", "vp9"}));
     renderCommand->add_option("-n,--frames", renderFrames, "number of frames (default: the input's length; a picture: 1)")
         ->check(CLI::PositiveNumber);
     renderCommand->add_option("-s,--size", render.size, "output size WxH (default: the first input's size)");
@@ -162,6 +166,11 @@ int main(int argc, char** argv) {
                               "straight (default: premultiplied before upload) or matte (alpha is a matte beside "
                               "complete colour, e.g. synth --background textured; uploaded as it is)")
         ->check(CLI::IsMember({"straight", "matte"}));
+    renderCommand->add_option("--colour-path", colourPath,
+                              "planar (YUV videos and opaque video outputs move as YUV planes, colour converted in "
+                              "GL), rgba (ffmpeg converts to and from RGBA) or auto (default: planar on a GPU, rgba "
+                              "on a software rasterizer such as llvmpipe)")
+        ->check(CLI::IsMember({"auto", "planar", "rgba"}));
     renderCommand->add_option("--sheet", render.contactSheetPath,
                               "also write a contact sheet PNG: evenly spaced input and output frames side by side");
     renderCommand->add_option("--sheet-rows", render.contactSheetRows, "frames on the contact sheet (default 6)")
@@ -187,7 +196,7 @@ int main(int argc, char** argv) {
     synthCommand->add_option("--seed", synth.seed, "seed: the same seed gives the same clip (default 1)");
     synthCommand->add_option("--background", background, "transparent (default) or textured (the matte stays in alpha)")
         ->check(CLI::IsMember({"transparent", "textured"}));
-    synthCommand->add_option("--codec", synth.codec, "auto (from the extension), png, h264, prores, qtrle or vp9")
+    synthCommand->add_option("--codec", synth.codec, "auto (from the extension), png, h264, h264-lossless, prores, qtrle or vp9")
         ->check(CLI::IsMember({"auto", "png", "h264", "prores", "qtrle", "vp9"}));
     synthCommand->add_flag("-q,--quiet", synth.quiet, "no progress bar or summary");
 
@@ -271,6 +280,9 @@ int main(int argc, char** argv) {
     if (renderFrames) render.frames = renderFrames;
     if (renderRate > 0.0) render.framesPerSecond = renderRate;
     render.inputAlpha = inputAlpha == "matte" ? ffglhost::InputAlpha::Matte : ffglhost::InputAlpha::Straight;
+    render.colourPath = colourPath == "rgba"     ? ffglhost::ColourPath::Rgba
+                        : colourPath == "planar" ? ffglhost::ColourPath::Planar
+                                                 : ffglhost::ColourPath::Auto;
     const std::map<std::string, ffglhost::InputPadding> paddings = {
         {"none", ffglhost::InputPadding::None},
         {"16", ffglhost::InputPadding::MultipleOf16},

@@ -1,0 +1,100 @@
+#include "PlanarInputConverter.h"
+
+#include "ColourPassGl.h"
+#include "ColourShaders.h"
+#include "headless/GlStateScopes.h"
+
+#include <stdexcept>
+
+namespace ffglhost {
+
+bool PlanarInputConverter::start(const PlanarLayout& layout, const VideoColour& colour, std::uint32_t width,
+                                 std::uint32_t height, bool premultiply, std::string& error) {
+    if (!layout.fitsFourSampleTexels(width))
+        throw std::invalid_argument("planes converted in GL need widths that are multiples of four");
+    const headless::GlFunctions& gl = headless::currentGl("the input's colour conversion");
+    gl_ = &gl;
+    layout_ = layout;
+    width_ = width;
+    height_ = height;
+    const std::string defines = std::string("#define HAS_ALPHA ") + (layout.hasAlpha ? "1" : "0") +
+                                "\n#define PREMULTIPLY " + (premultiply && layout.hasAlpha ? "1" : "0") + "\n";
+    program_ = buildColourProgram(gl, kPlanesToRgbaFragmentShader, defines, "input colour conversion", error);
+    if (!program_) return false;
+
+    ScopedColourPassState state(gl);
+    gl.GenVertexArrays(1, &vertexArray_);
+    gl.GenFramebuffers(1, &framebuffer_);
+    const bool wide = layout.bitsPerSample > 8;
+    const int planeCount = layout.hasAlpha ? 4 : 3;
+    gl.GenTextures(planeCount, planes_.data());
+    gl.ActiveTexture(GL_TEXTURE0);
+    for (int plane = 0; plane < planeCount; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        gl.BindTexture(GL_TEXTURE_2D, planes_[plane]);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, wide ? GL_RGBA16 : GL_RGBA8,
+                      GLsizei((chroma ? layout.chromaWidth(width) : width) / 4),
+                      GLsizei(chroma ? layout.chromaHeight(height) : height), 0, GL_RGBA,
+                      wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, nullptr);
+    }
+
+    gl.UseProgram(program_);
+    const char* samplers[] = {"lumaPlane", "cbPlane", "crPlane", "alphaPlane"};
+    for (int unit = 0; unit < 4; ++unit) gl.Uniform1i(gl.GetUniformLocation(program_, samplers[unit]), unit);
+    const auto matrix = yuvToRgbMatrix(colour, layout.bitsPerSample);
+    gl.UniformMatrix4fv(gl.GetUniformLocation(program_, "yuvToRgb"), 1, GL_FALSE, matrix.data());
+    gl.Uniform2i(gl.GetUniformLocation(program_, "chromaShift"), layout.chromaShiftX, layout.chromaShiftY);
+    gl.Uniform1i(gl.GetUniformLocation(program_, "pictureHeight"), GLint(height));
+    gl.Uniform1f(gl.GetUniformLocation(program_, "alphaScale"), wide ? 65535.0f / 1023.0f : 1.0f);
+    if (const GLenum problem = gl.GetError(); problem != GL_NO_ERROR) {
+        error = "the input's colour conversion could not be set up (GL error " + std::to_string(problem) + ")";
+        return false;
+    }
+    return true;
+}
+
+void PlanarInputConverter::convert(const std::uint8_t* frame, const headless::InputTexture& target) {
+    const headless::GlFunctions& gl = *gl_;
+    if (target.width() != width_ || target.height() != height_)
+        throw std::logic_error("the input texture's size differs from its video's");
+    ScopedColourPassState state(gl);
+    {
+        headless::ScopedUnpackState unpack(gl);
+        const auto offsets = layout_.planeOffsets(width_, height_);
+        const GLenum type = layout_.bitsPerSample > 8 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
+        for (int plane = 0; plane < (layout_.hasAlpha ? 4 : 3); ++plane) {
+            const bool chroma = plane == 1 || plane == 2;
+            gl.ActiveTexture(GLenum(GL_TEXTURE0 + plane));
+            gl.BindTexture(GL_TEXTURE_2D, planes_[plane]);
+            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei((chroma ? layout_.chromaWidth(width_) : width_) / 4),
+                             GLsizei(chroma ? layout_.chromaHeight(height_) : height_), GL_RGBA, type,
+                             frame + offsets[plane]);
+        }
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (attached_ != target.handle()) {
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.handle(), 0);
+        attached_ = target.handle();
+    }
+    gl.Viewport(0, 0, GLsizei(width_), GLsizei(height_));
+    gl.UseProgram(program_);
+    gl.BindVertexArray(vertexArray_);
+    gl.DrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void PlanarInputConverter::release() {
+    if (!gl_) return;
+    const headless::GlFunctions& gl = *gl_;
+    for (GLuint& plane : planes_)
+        if (plane) gl.DeleteTextures(1, &plane), plane = 0;
+    if (framebuffer_) gl.DeleteFramebuffers(1, &framebuffer_), framebuffer_ = 0;
+    if (vertexArray_) gl.DeleteVertexArrays(1, &vertexArray_), vertexArray_ = 0;
+    if (program_) gl.DeleteProgram(program_), program_ = 0;
+    attached_ = 0;
+    gl_ = nullptr;
+}
+
+}  // namespace ffglhost
