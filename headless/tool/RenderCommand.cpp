@@ -327,18 +327,41 @@ struct RenderOutputs {
     std::unique_ptr<FrameSink> sink;
     std::unique_ptr<ContactSheet> sheet;
     std::unique_ptr<PlanarFrameReader> planes;
+    std::string colourNote;  // for the summary: what was converted in GL
 
     void release() {
         if (planes) planes->release();
     }
 };
 
-// An opaque video is written in the colour of the first input video ffmpeg can name (so a
-// BT.709 clip stays BT.709), else in ffmpeg's own default: BT.601, limited range.
+// An opaque video is written with the matrix (and primaries and transfer tags) of the first
+// input video ffmpeg can name, so that a BT.709 clip stays BT.709, else with ffmpeg's own
+// default, BT.601; always in limited range, as ffmpeg writes yuv420p.
 VideoColour outputColour(const std::vector<std::unique_ptr<FrameSource>>& sources) {
+    VideoColour colour;
     for (const auto& source : sources)
-        if (source->info().colour) return *source->info().colour;
-    return VideoColour{};
+        if (source->info().colour) {
+            colour = *source->info().colour;
+            break;
+        }
+    colour.range = ColourRange::Limited;
+    return colour;
+}
+
+std::string describeColour(const std::string& pixelFormat, const VideoColour& colour) {
+    return pixelFormat + " " + matrixTag(colour.matrix) + " " + rangeTag(colour.range);
+}
+
+// "colour converted in GL: in yuv420p bt709 tv, out yuv420p bt709 tv", or "" when ffmpeg
+// converted everything.
+std::string describeGlColour(const std::vector<std::unique_ptr<FrameSource>>& sources, const SinkSettings& sink) {
+    std::string note;
+    for (const auto& source : sources)
+        if (source->info().planes)
+            note += (note.empty() ? "in " : ", in ") + describeColour(source->info().planes->pixelFormat,
+                                                                     *source->info().colour);
+    if (sink.planarFrames) note += (note.empty() ? "out " : ", out ") + describeColour("yuv420p", sink.colour);
+    return note.empty() ? note : "colour converted in GL: " + note;
 }
 
 bool openOutputs(const RenderOptions& options, const OutputFormat& format, const ClipSettings& clip,
@@ -358,6 +381,7 @@ bool openOutputs(const RenderOptions& options, const OutputFormat& format, const
         outputs.planes = std::make_unique<PlanarFrameReader>();
         if (!outputs.planes->start(sinkSettings.colour, clip.size.width, clip.size.height, error)) return false;
     }
+    outputs.colourNote = describeGlColour(sources, sinkSettings);
     outputs.sink = openFrameSink(sinkSettings, error);
     if (!outputs.sink) return false;
     if (!options.contactSheetPath.empty())
@@ -376,7 +400,8 @@ bool finishOutputs(const RenderOptions& options, const OutputFormat& format, con
     if (!options.quiet) {
         std::cout << "wrote " << written << " (" << frameCount << " frame" << (frameCount == 1 ? "" : "s") << ", "
                   << clip.size.width << "x" << clip.size.height << " at " << rate(clip.framesPerSecond) << " fps, "
-                  << describeOutputFormat(format) << ") in " << rate(seconds) << " s";
+                  << describeOutputFormat(format)
+                  << (outputs.colourNote.empty() ? "" : "; " + outputs.colourNote) << ") in " << rate(seconds) << " s";
         if (seconds > 0.0) std::cout << " (" << rate(double(frameCount) / seconds) << " frames/s)";
         std::cout << '\n';
         if (outputs.sheet) std::cout << "wrote contact sheet " << options.contactSheetPath << '\n';
