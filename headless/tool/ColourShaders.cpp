@@ -10,40 +10,56 @@ void main() {
 }
 )";
 
-// Draws into the picture's rectangle of the input texture (rows bottom-up) from planes stored
-// top row first, four samples to a texel (RGBA8, or RGBA16 for 10-bit samples): a software
-// rasterizer spends most of a pass per texel and per fragment, so fewer, wider texels pay.
-// Chroma is taken from the sample that covers the pixel, as ffmpeg's own conversion to RGBA
-// does. Compiled with HAS_ALPHA and PREMULTIPLY defined as 0 or 1.
+// Converts planes stored top row first, four samples to a texel (RGBA8, or RGBA16 for 10-bit
+// samples), four pixels at a time: fragment (x, r) of a target a quarter as wide as the
+// picture holds its columns 4x .. 4x+3 of picture row r from the bottom, packed as RGBA8
+// pixels into one integer texel whose bytes are those four pixels, ready to copy into the
+// input texture. A software rasterizer spends most of a pass per fragment and per texel, so
+// four pixels to a fragment and four samples to a texel cost a fraction of one each. Chroma is
+// the sample that covers the pixel, as ffmpeg's own conversion to RGBA takes it. Compiled with
+// CHROMA_SHIFT_X, CHROMA_SHIFT_Y, HAS_ALPHA and PREMULTIPLY defined as 0 or 1.
 const char* const kPlanesToRgbaFragmentShader = R"(
 uniform sampler2D lumaPlane;
 uniform sampler2D cbPlane;
 uniform sampler2D crPlane;
 uniform sampler2D alphaPlane;
 uniform mat4 yuvToRgb;       // (Y, Cb, Cr, 1) as sampled -> RGB 0..1
-uniform ivec2 chromaShift;
 uniform int pictureHeight;
 uniform float alphaScale;    // alpha as sampled -> 0..1
-out vec4 fragColor;
+out uvec4 fourPixels;
 
-float planeSample(sampler2D plane, ivec2 at) {
-    return texelFetch(plane, ivec2(at.x >> 2, at.y), 0)[at.x & 3];
-}
-
-void main() {
-    ivec2 at = ivec2(int(gl_FragCoord.x), pictureHeight - 1 - int(gl_FragCoord.y));
-    ivec2 chromaAt = at >> chromaShift;
-    vec4 yuv = vec4(planeSample(lumaPlane, at), planeSample(cbPlane, chromaAt), planeSample(crPlane, chromaAt), 1.0);
-    vec3 rgb = clamp((yuvToRgb * yuv).rgb, 0.0, 1.0);
-#if HAS_ALPHA
-    float alpha = clamp(planeSample(alphaPlane, at) * alphaScale, 0.0, 1.0);
-#else
-    float alpha = 1.0;
-#endif
+uint pixel(float y, float cb, float cr, float alpha) {
+    vec3 rgb = clamp((yuvToRgb * vec4(y, cb, cr, 1.0)).rgb, 0.0, 1.0);
 #if PREMULTIPLY
     rgb *= alpha;
 #endif
-    fragColor = vec4(rgb, alpha);
+    return packUnorm4x8(vec4(rgb, alpha));
+}
+
+// The chroma of four pixels from the plane's texels: with halved width, two samples each.
+vec4 chromaOf(sampler2D plane, int x, int row) {
+#if CHROMA_SHIFT_X
+    vec4 samples = texelFetch(plane, ivec2(x >> 1, row >> CHROMA_SHIFT_Y), 0);
+    vec2 pair = (x & 1) == 0 ? samples.xy : samples.zw;
+    return pair.xxyy;
+#else
+    return texelFetch(plane, ivec2(x, row >> CHROMA_SHIFT_Y), 0);
+#endif
+}
+
+void main() {
+    int x = int(gl_FragCoord.x);
+    int row = pictureHeight - 1 - int(gl_FragCoord.y);
+    vec4 luma = texelFetch(lumaPlane, ivec2(x, row), 0);
+    vec4 cb = chromaOf(cbPlane, x, row);
+    vec4 cr = chromaOf(crPlane, x, row);
+#if HAS_ALPHA
+    vec4 alpha = clamp(texelFetch(alphaPlane, ivec2(x, row), 0) * alphaScale, 0.0, 1.0);
+#else
+    vec4 alpha = vec4(1.0);
+#endif
+    fourPixels = uvec4(pixel(luma.x, cb.x, cr.x, alpha.x), pixel(luma.y, cb.y, cr.y, alpha.y),
+                       pixel(luma.z, cb.z, cr.z, alpha.z), pixel(luma.w, cb.w, cr.w, alpha.w));
 }
 )";
 

@@ -17,18 +17,39 @@ bool PlanarInputConverter::start(const PlanarLayout& layout, const VideoColour& 
     layout_ = layout;
     width_ = width;
     height_ = height;
-    const std::string defines = std::string("#define HAS_ALPHA ") + (layout.hasAlpha ? "1" : "0") +
-                                "\n#define PREMULTIPLY " + (premultiply && layout.hasAlpha ? "1" : "0") + "\n";
+    const auto define = [](const char* name, bool on) { return std::string("#define ") + name + (on ? " 1\n" : " 0\n"); };
+    const std::string defines = define("CHROMA_SHIFT_X", layout.chromaShiftX > 0) +
+                                define("CHROMA_SHIFT_Y", layout.chromaShiftY > 0) +
+                                define("HAS_ALPHA", layout.hasAlpha) +
+                                define("PREMULTIPLY", premultiply && layout.hasAlpha);
     program_ = buildColourProgram(gl, kPlanesToRgbaFragmentShader, defines, "input colour conversion", error);
     if (!program_) return false;
 
     ScopedColourPassState state(gl);
     gl.GenVertexArrays(1, &vertexArray_);
+    // The converted pixels, four to an integer texel, and the buffer they pass through on
+    // their way into the input texture.
+    gl.GenTextures(1, &converted_);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, converted_);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, GLsizei(width / 4), GLsizei(height), 0, GL_RGBA_INTEGER,
+                  GL_UNSIGNED_INT, nullptr);
     gl.GenFramebuffers(1, &framebuffer_);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, converted_, 0);
+    const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    GLint packBuffer = 0;
+    gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    gl.GenBuffers(1, &pixels_);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, pixels_);
+    gl.BufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(std::size_t(width) * height * 4), nullptr, GL_STREAM_COPY);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
     const bool wide = layout.bitsPerSample > 8;
     const int planeCount = layout.hasAlpha ? 4 : 3;
     gl.GenTextures(planeCount, planes_.data());
-    gl.ActiveTexture(GL_TEXTURE0);
     for (int plane = 0; plane < planeCount; ++plane) {
         const bool chroma = plane == 1 || plane == 2;
         gl.BindTexture(GL_TEXTURE_2D, planes_[plane]);
@@ -46,11 +67,11 @@ bool PlanarInputConverter::start(const PlanarLayout& layout, const VideoColour& 
     for (int unit = 0; unit < 4; ++unit) gl.Uniform1i(gl.GetUniformLocation(program_, samplers[unit]), unit);
     const auto matrix = yuvToRgbMatrix(colour, layout.bitsPerSample);
     gl.UniformMatrix4fv(gl.GetUniformLocation(program_, "yuvToRgb"), 1, GL_FALSE, matrix.data());
-    gl.Uniform2i(gl.GetUniformLocation(program_, "chromaShift"), layout.chromaShiftX, layout.chromaShiftY);
     gl.Uniform1i(gl.GetUniformLocation(program_, "pictureHeight"), GLint(height));
     gl.Uniform1f(gl.GetUniformLocation(program_, "alphaScale"), wide ? 65535.0f / 1023.0f : 1.0f);
-    if (const GLenum problem = gl.GetError(); problem != GL_NO_ERROR) {
-        error = "the input's colour conversion could not be set up (GL error " + std::to_string(problem) + ")";
+    if (const GLenum problem = gl.GetError(); !complete || problem != GL_NO_ERROR) {
+        error = "the input's colour conversion could not be set up" +
+                (complete ? " (GL error " + std::to_string(problem) + ")" : std::string(": incomplete framebuffer"));
         return false;
     }
     return true;
@@ -75,14 +96,24 @@ void PlanarInputConverter::convert(const std::uint8_t* frame, const headless::In
         }
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    if (attached_ != target.handle()) {
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.handle(), 0);
-        attached_ = target.handle();
-    }
-    gl.Viewport(0, 0, GLsizei(width_), GLsizei(height_));
+    gl.Viewport(0, 0, GLsizei(width_ / 4), GLsizei(height_));
     gl.UseProgram(program_);
     gl.BindVertexArray(vertexArray_);
     gl.DrawArrays(GL_TRIANGLES, 0, 3);
+
+    // The integer texels' bytes are the pixels': copy them, through the buffer, into the
+    // picture's rectangle of the input texture.
+    {
+        headless::ScopedPackState pack(gl);
+        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, pixels_);
+        gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl.ReadPixels(0, 0, GLsizei(width_ / 4), GLsizei(height_), GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
+    }
+    headless::ScopedUnpackState unpack(gl);
+    gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, pixels_);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, target.handle());
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 }
 
 void PlanarInputConverter::release() {
@@ -91,9 +122,10 @@ void PlanarInputConverter::release() {
     for (GLuint& plane : planes_)
         if (plane) gl.DeleteTextures(1, &plane), plane = 0;
     if (framebuffer_) gl.DeleteFramebuffers(1, &framebuffer_), framebuffer_ = 0;
+    if (converted_) gl.DeleteTextures(1, &converted_), converted_ = 0;
+    if (pixels_) gl.DeleteBuffers(1, &pixels_), pixels_ = 0;
     if (vertexArray_) gl.DeleteVertexArrays(1, &vertexArray_), vertexArray_ = 0;
     if (program_) gl.DeleteProgram(program_), program_ = 0;
-    attached_ = 0;
     gl_ = nullptr;
 }
 

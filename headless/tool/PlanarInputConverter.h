@@ -2,7 +2,8 @@
 // plug-in receives: the planes are uploaded as they are, four samples to a texel (RGBA8, or
 // RGBA16 for 10-bit samples in 16-bit words), so every plane's width must be a multiple of
 // four (PlanarLayout::fitsFourSampleTexels), and converted in one GL pass with the stream's
-// matrix and range,
+// matrix and range, four pixels to a fragment into an integer target whose bytes are copied
+// into the input texture through a pixel buffer,
 // premultiplied unless the alpha is a matte. The colour lands in the picture's rectangle of
 // the input texture; its padding is untouched.
 //
@@ -34,7 +35,7 @@ private:
     const headless::GlFunctions* gl_ = nullptr;
     PlanarLayout layout_;
     std::uint32_t width_ = 0, height_ = 0;
-    GLuint program_ = 0, vertexArray_ = 0, framebuffer_ = 0, attached_ = 0;
+    GLuint program_ = 0, vertexArray_ = 0, framebuffer_ = 0, converted_ = 0, pixels_ = 0;
     std::array<GLuint, 4> planes_{};
 };
 
