@@ -7,6 +7,16 @@
 namespace ffglhost {
 namespace {
 
+// A shader's or a program's info log, through its pair of getters.
+template <typename GetParameter, typename GetLog>
+std::string infoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(std::size_t(length > 0 ? length : 1), '\0');
+    getLog(object, GLsizei(log.size()), nullptr, log.data());
+    return log.data();
+}
+
 GLuint compileStage(const headless::GlFunctions& gl, GLenum stage, const char* preamble, const char* source,
                     const char* what, std::string& error) {
     const GLuint shader = gl.CreateShader(stage);
@@ -16,12 +26,9 @@ GLuint compileStage(const headless::GlFunctions& gl, GLenum stage, const char* p
     GLint compiled = GL_FALSE;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled) return shader;
-    GLint length = 0;
-    gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> log(std::size_t(length > 0 ? length : 1), '\0');
-    gl.GetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+    error = std::string("the ") + what + " shader does not compile: " +
+            infoLog(shader, gl.GetShaderiv, gl.GetShaderInfoLog);
     gl.DeleteShader(shader);
-    error = std::string("the ") + what + " shader does not compile: " + log.data();
     return 0;
 }
 
@@ -46,12 +53,9 @@ GLuint buildColourProgram(const headless::GlFunctions& gl, const char* fragmentS
     GLint linked = GL_FALSE;
     gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked) return program;
-    GLint length = 0;
-    gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> log(std::size_t(length > 0 ? length : 1), '\0');
-    gl.GetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
+    error = std::string("the ") + what + " program does not link: " +
+            infoLog(program, gl.GetProgramiv, gl.GetProgramInfoLog);
     gl.DeleteProgram(program);
-    error = std::string("the ") + what + " program does not link: " + log.data();
     return 0;
 }
 

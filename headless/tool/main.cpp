@@ -196,8 +196,9 @@ int main(int argc, char** argv) {
     synthCommand->add_option("--seed", synth.seed, "seed: the same seed gives the same clip (default 1)");
     synthCommand->add_option("--background", background, "transparent (default) or textured (the matte stays in alpha)")
         ->check(CLI::IsMember({"transparent", "textured"}));
-    synthCommand->add_option("--codec", synth.codec, "auto (from the extension), png, h264, h264-lossless, prores, qtrle or vp9")
-        ->check(CLI::IsMember({"auto", "png", "h264", "prores", "qtrle", "vp9"}));
+    synthCommand
+        ->add_option("--codec", synth.codec, "auto (from the extension), png, h264, h264-lossless, prores, qtrle or vp9")
+        ->check(CLI::IsMember({"auto", "png", "h264", "h264-lossless", "prores", "qtrle", "vp9"}));
     synthCommand->add_flag("-q,--quiet", synth.quiet, "no progress bar or summary");
 
     ffglhost::CheckOptions check;

@@ -13,6 +13,7 @@
 // names from there.
 typedef void(GLAPIENTRY* PFNGLBINDTEXTUREPROC)(GLenum target, GLuint texture);
 typedef void(GLAPIENTRY* PFNGLDELETETEXTURESPROC)(GLsizei n, const GLuint* textures);
+typedef void(GLAPIENTRY* PFNGLDRAWARRAYSPROC)(GLenum mode, GLint first, GLsizei count);
 typedef void(GLAPIENTRY* PFNGLGENTEXTURESPROC)(GLsizei n, GLuint* textures);
 typedef GLboolean(GLAPIENTRY* PFNGLISTEXTUREPROC)(GLuint texture);
 typedef void(GLAPIENTRY* PFNGLTEXSUBIMAGE2DPROC)(GLenum target, GLint level, GLint xoffset, GLint yoffset,
