@@ -10,8 +10,8 @@ void main() {
 }
 )";
 
-// Converts planes stored top row first, four samples to a texel (RGBA8, or RGBA16 for 10-bit
-// samples), four pixels at a time: fragment (x, r) of a target a quarter as wide as the
+// Converts planes stored top row first, four samples to a texel (RGBA8, or RGBA16 for 10- and
+// 12-bit samples), four pixels at a time: fragment (x, r) of a target a quarter as wide as the
 // picture holds its columns 4x .. 4x+3 of picture row r from the bottom, packed as RGBA8
 // pixels into one integer texel whose bytes are those four pixels, ready to copy into the
 // input texture. A software rasterizer spends most of a pass per fragment and per texel, so

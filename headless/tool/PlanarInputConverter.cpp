@@ -68,7 +68,8 @@ bool PlanarInputConverter::start(const PlanarLayout& layout, const VideoColour& 
     const auto matrix = yuvToRgbMatrix(colour, layout.bitsPerSample);
     gl.UniformMatrix4fv(gl.GetUniformLocation(program_, "yuvToRgb"), 1, GL_FALSE, matrix.data());
     gl.Uniform1i(gl.GetUniformLocation(program_, "pictureHeight"), GLint(height));
-    gl.Uniform1f(gl.GetUniformLocation(program_, "alphaScale"), wide ? 65535.0f / 1023.0f : 1.0f);
+    const float alphaTop = float((1 << layout.bitsPerSample) - 1);
+    gl.Uniform1f(gl.GetUniformLocation(program_, "alphaScale"), wide ? 65535.0f / alphaTop : 1.0f);
     if (const GLenum problem = gl.GetError(); !complete || problem != GL_NO_ERROR) {
         error = "the input's colour conversion could not be set up" +
                 (complete ? " (GL error " + std::to_string(problem) + ")" : std::string(": incomplete framebuffer"));

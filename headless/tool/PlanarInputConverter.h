@@ -1,11 +1,11 @@
 // Turns one input's YUV frames, as ffmpeg's rawvideo carries them, into the RGBA picture the
-// plug-in receives: the planes are uploaded as they are, four samples to a texel (RGBA8, or
-// RGBA16 for 10-bit samples in 16-bit words), so every plane's width must be a multiple of
-// four (PlanarLayout::fitsFourSampleTexels), and converted in one GL pass with the stream's
-// matrix and range, four pixels to a fragment into an integer target whose bytes are copied
-// into the input texture through a pixel buffer,
-// premultiplied unless the alpha is a matte. The colour lands in the picture's rectangle of
-// the input texture; its padding is untouched.
+// plug-in receives. The planes are uploaded as they are, four samples to a texel (RGBA8, or
+// RGBA16 for 10- and 12-bit samples in 16-bit words), so every plane's width must be a
+// multiple of four (PlanarLayout::fitsFourSampleTexels). One GL pass converts them with the
+// stream's matrix and range, premultiplied unless the alpha is a matte, four pixels to a
+// fragment into an integer target whose bytes are copied into the input texture through a
+// pixel buffer. The colour lands in the picture's rectangle of the input texture; its padding
+// is untouched.
 //
 // start(), convert() and release() need the input texture's context current and leave its GL
 // state as they found it. The destructor makes no GL call: release() first.

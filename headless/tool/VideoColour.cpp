@@ -56,6 +56,8 @@ std::optional<PlanarLayout> planarLayoutFor(const std::string& pixelFormat) {
         {"yuv420p10le", 10, 1, 1, false}, {"yuv422p10le", 10, 1, 0, false}, {"yuv444p10le", 10, 0, 0, false},
         {"yuva420p", 8, 1, 1, true},      {"yuva422p", 8, 1, 0, true},     {"yuva444p", 8, 0, 0, true},
         {"yuva420p10le", 10, 1, 1, true}, {"yuva422p10le", 10, 1, 0, true}, {"yuva444p10le", 10, 0, 0, true},
+        {"yuv420p12le", 12, 1, 1, false}, {"yuv422p12le", 12, 1, 0, false}, {"yuv444p12le", 12, 0, 0, false},
+        {"yuva422p12le", 12, 1, 0, true}, {"yuva444p12le", 12, 0, 0, true},
     };
     for (const auto& format : known)
         if (pixelFormat == format.name)

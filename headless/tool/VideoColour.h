@@ -3,8 +3,8 @@
 // the colour description (matrix, range, tags) that turns their samples into RGB and back.
 //
 // Samples are what ffmpeg's rawvideo carries: planes one after another (Y, Cb, Cr, then alpha),
-// rows top-down, tightly packed; 8-bit samples in bytes, 10-bit ones in little-endian 16-bit
-// words holding 0..1023.
+// rows top-down, tightly packed; 8-bit samples in bytes, 10- and 12-bit ones in little-endian
+// 16-bit words holding 0..1023 or 0..4095.
 #pragma once
 
 #include <array>
@@ -23,7 +23,7 @@ enum class ColourPath { Auto, Planar, Rgba };
 
 struct PlanarLayout {
     std::string pixelFormat;     // ffmpeg's name: "yuv420p", "yuva444p10le"...
-    int bitsPerSample = 8;       // 8 or 10
+    int bitsPerSample = 8;       // 8, 10 or 12
     int chromaShiftX = 1;        // chroma width = luma width >> shift (rounded up)
     int chromaShiftY = 1;
     bool hasAlpha = false;
@@ -70,7 +70,7 @@ const char* matrixScaleName(ColourMatrix matrix);
 const char* rangeTag(ColourRange range);
 
 // Column-major 4x4 matrices for GL. yuvToRgb takes (Y, Cb, Cr, 1) as a texture returns them
-// (sample / 255 for 8 bits; sample / 65535 for 10 bits stored in 16-bit words) to RGB in 0..1
+// (sample / 255 for 8 bits; sample / 65535 for 10 or 12 bits in 16-bit words) to RGB in 0..1
 // (unclamped). rgbToYuv takes (R, G, B, 1) in 0..1 to 8-bit sample values (Y, Cb, Cr, 0) in
 // 0..255 units, unrounded.
 std::array<float, 16> yuvToRgbMatrix(const VideoColour& colour, int bitsPerSample);

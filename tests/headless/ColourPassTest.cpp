@@ -171,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"yuv422p10le", ColourMatrix::Bt601, ColourRange::Full, true},
                       InputCase{"yuva420p", ColourMatrix::Bt709, ColourRange::Limited, true},
                       InputCase{"yuva420p", ColourMatrix::Bt709, ColourRange::Limited, false},
-                      InputCase{"yuva444p10le", ColourMatrix::Bt601, ColourRange::Limited, true}));
+                      InputCase{"yuva444p10le", ColourMatrix::Bt601, ColourRange::Limited, true},
+                      InputCase{"yuva444p12le", ColourMatrix::Bt709, ColourRange::Limited, true},
+                      InputCase{"yuv422p12le", ColourMatrix::Bt2020, ColourRange::Full, true}));
 
 }  // namespace
 
@@ -286,7 +288,7 @@ TEST(VideoColourTest, NamesTheLayoutsAndColoursItConvertsAndNoOthers) {
     };
     for (const Layout& expected : {Layout{"yuv420p", 8, 1, 1, false}, Layout{"yuvj422p", 8, 1, 0, false},
                                    Layout{"yuv444p10le", 10, 0, 0, false}, Layout{"yuva420p", 8, 1, 1, true},
-                                   Layout{"yuva444p10le", 10, 0, 0, true}}) {
+                                   Layout{"yuva444p10le", 10, 0, 0, true}, Layout{"yuva444p12le", 12, 0, 0, true}}) {
         const auto layout = ffglhost::planarLayoutFor(expected.name);
         ASSERT_TRUE(layout) << expected.name;
         EXPECT_EQ(layout->bitsPerSample, expected.bits) << expected.name;
@@ -294,7 +296,7 @@ TEST(VideoColourTest, NamesTheLayoutsAndColoursItConvertsAndNoOthers) {
         EXPECT_EQ(layout->chromaShiftY, expected.shiftY) << expected.name;
         EXPECT_EQ(layout->hasAlpha, expected.alpha) << expected.name;
     }
-    for (const char* other : {"rgba", "nv12", "yuv420p12le", "yuv420p10be", "gbrp", "yuyv422", "gray", ""})
+    for (const char* other : {"rgba", "nv12", "yuv420p16le", "yuv420p10be", "gbrp", "yuyv422", "gray", ""})
         EXPECT_FALSE(ffglhost::planarLayoutFor(other)) << other;
 
     // A 4:2:0 frame of 6x4: Y 24 bytes, Cb and Cr 6 each, alpha 24; odd sides round chroma up.

@@ -184,21 +184,36 @@ TEST_F(ColourPathTest, AlphaClipsKeepTheirMatte) {
     const ToolRun synth = runFfglhost({"synth", "-o", folder_.file("people/p_%02d.png"), "-s", "160x90", "-n",
                                        std::to_string(kFrames), "--people", "2", "--seed", "4", "-q"});
     ASSERT_EQ(synth.exitCode, 0) << synth.all();
-    for (const char* format : {"yuva420p", "yuva444p10le"}) {
+    // Lossless FFV1 at 8 and 10 bits, and ProRes 4444, which ffmpeg decodes at 12 bits (the
+    // comparisons are with ffmpeg's decoding of the same file, so its losses do not count).
+    struct AlphaClip {
+        const char* format;   // as stored
+        const char* decoded;  // as ffmpeg decodes it, alpha at full size
+        int bits;
+        std::vector<std::string> codec;
+        const char* extension;
+    };
+    for (const AlphaClip& clip :
+         {AlphaClip{"yuva420p", "yuva444p", 8, {"-c:v", "ffv1"}, ".mkv"},
+          AlphaClip{"yuva444p10le", "yuva444p10le", 10, {"-c:v", "ffv1"}, ".mkv"},
+          AlphaClip{"yuva444p10le", "yuva444p12le", 12, {"-c:v", "prores_ks", "-profile:v", "4444"}, ".mov"}}) {
+        const std::string format = clip.format + std::string("_") + std::to_string(clip.bits);
         SCOPED_TRACE(format);
-        const std::string input = folder_.file(std::string("people_") + format + ".mkv");
-        runProgram({"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", folder_.file("people/p_%02d.png"), "-pix_fmt",
-                    format, "-c:v", "ffv1", input});
-        const bool tenBits = std::string(format).find("10") != std::string::npos;
-        const std::string alpha = rawFrames(input, tenBits ? "yuva444p10le" : "yuva444p");
+        const std::string input = folder_.file("people_" + format + clip.extension);
+        std::vector<std::string> encode = {"ffmpeg", "-v", "error", "-nostdin", "-y",     "-i",
+                                           folder_.file("people/p_%02d.png"), "-pix_fmt", clip.format};
+        encode.insert(encode.end(), clip.codec.begin(), clip.codec.end());
+        encode.push_back(input);
+        runProgram(encode);
+        const std::string alpha = rawFrames(input, clip.decoded);
         const std::size_t pixels = std::size_t(kWidth) * kHeight;
-        const auto sourceAlpha = [&](std::size_t pixel) {  // 0..1023 or 0..255, opaque = top
+        const auto sourceAlpha = [&](std::size_t pixel) {  // 0 .. 2^bits - 1, opaque = top
             const std::size_t frame = pixel / pixels, at = pixel % pixels;
-            if (!tenBits) return int(std::uint8_t(alpha[frame * pixels * 4 + 3 * pixels + at]));
+            if (clip.bits == 8) return int(std::uint8_t(alpha[frame * pixels * 4 + 3 * pixels + at]));
             const std::size_t byte = (frame * pixels * 4 + 3 * pixels + at) * 2;
             return int(std::uint8_t(alpha[byte])) | int(std::uint8_t(alpha[byte + 1])) << 8;
         };
-        const int opaque = tenBits ? 1023 : 255;
+        const int opaque = (1 << clip.bits) - 1;
 
         EXPECT_NE(renderToPngs(input, std::string("straight_") + format, {"--colour-path", "planar"})
                       .find("colour converted in GL"),
