@@ -77,7 +77,6 @@
     X(PFNGLUNIFORM1FPROC, Uniform1f)                              \
     X(PFNGLUNIFORM1FVPROC, Uniform1fv)                            \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                              \
-    X(PFNGLUNIFORM2IPROC, Uniform2i)                              \
     X(PFNGLUNIFORM4FPROC, Uniform4f)                              \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                \
     X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                          \

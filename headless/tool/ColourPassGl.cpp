@@ -59,6 +59,15 @@ GLuint buildColourProgram(const headless::GlFunctions& gl, const char* fragmentS
     return 0;
 }
 
+void makeExactTexture(const headless::GlFunctions& gl, GLuint texture, GLint internalFormat, std::uint32_t width,
+                      std::uint32_t height, GLenum format, GLenum type) {
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, GLsizei(width), GLsizei(height), 0, format, type, nullptr);
+}
+
 bool rendersInSoftware(const headless::GlFunctions& gl) {
     const auto* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
     if (!renderer) return false;

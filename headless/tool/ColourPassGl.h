@@ -6,6 +6,7 @@
 #include "headless/GlFunctions.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace ffglhost {
@@ -15,6 +16,11 @@ namespace ffglhost {
 // not build.
 GLuint buildColourProgram(const headless::GlFunctions& gl, const char* fragmentSource, const std::string& defines,
                           const char* what, std::string& error);
+
+// Makes `texture` a single-level texture of the given size and format, sampled texel by
+// texel (nearest, no mipmaps), and leaves it bound to the active unit.
+void makeExactTexture(const headless::GlFunctions& gl, GLuint texture, GLint internalFormat, std::uint32_t width,
+                      std::uint32_t height, GLenum format, GLenum type);
 
 // Whether the current context draws on the CPU (Mesa's llvmpipe or softpipe, a "Software
 // Rasterizer"), where a colour pass costs more than ffmpeg's own converters save.

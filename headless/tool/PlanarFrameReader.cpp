@@ -17,12 +17,7 @@ std::array<float, 4> matrixRow(const std::array<float, 16>& m, int row) {
 
 // A plane of `samples` x `rows`, four samples to an RGBA8 texel.
 void makePlane(const headless::GlFunctions& gl, GLuint texture, std::uint32_t samples, std::uint32_t rows) {
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(samples / 4), GLsizei(rows), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                  nullptr);
+    makeExactTexture(gl, texture, GL_RGBA8, samples / 4, rows, GL_RGBA, GL_UNSIGNED_BYTE);
 }
 
 }  // namespace

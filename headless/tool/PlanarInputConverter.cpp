@@ -31,12 +31,7 @@ bool PlanarInputConverter::start(const PlanarLayout& layout, const VideoColour& 
     // their way into the input texture.
     gl.GenTextures(1, &converted_);
     gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, converted_);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, GLsizei(width / 4), GLsizei(height), 0, GL_RGBA_INTEGER,
-                  GL_UNSIGNED_INT, nullptr);
+    makeExactTexture(gl, converted_, GL_RGBA32UI, width / 4, height, GL_RGBA_INTEGER, GL_UNSIGNED_INT);
     gl.GenFramebuffers(1, &framebuffer_);
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, converted_, 0);
@@ -52,14 +47,10 @@ bool PlanarInputConverter::start(const PlanarLayout& layout, const VideoColour& 
     gl.GenTextures(planeCount, planes_.data());
     for (int plane = 0; plane < planeCount; ++plane) {
         const bool chroma = plane == 1 || plane == 2;
-        gl.BindTexture(GL_TEXTURE_2D, planes_[plane]);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, wide ? GL_RGBA16 : GL_RGBA8,
-                      GLsizei((chroma ? layout.chromaWidth(width) : width) / 4),
-                      GLsizei(chroma ? layout.chromaHeight(height) : height), 0, GL_RGBA,
-                      wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, nullptr);
+        makeExactTexture(gl, planes_[plane], wide ? GL_RGBA16 : GL_RGBA8,
+                         (chroma ? layout.chromaWidth(width) : width) / 4,
+                         chroma ? layout.chromaHeight(height) : height, GL_RGBA,
+                         wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE);
     }
 
     gl.UseProgram(program_);

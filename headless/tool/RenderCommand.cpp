@@ -286,24 +286,21 @@ bool makeFrameTextures(const RenderOptions& options, const ClipSettings& clip,
     try {
         for (std::size_t i = 0; i < sources.size(); ++i) {
             const SourceInfo& info = sources[i]->info();
-            std::vector<std::uint8_t> blank;
             if (info.planes) {
                 made.converters[i] = std::make_unique<PlanarInputConverter>();
                 if (!made.converters[i]->start(*info.planes, *info.colour, info.width, info.height,
                                                options.inputAlpha == InputAlpha::Straight, error))
                     return false;
-                blank.assign(std::size_t(info.width) * info.height * 4, 0);
-            }
-            const std::vector<std::uint8_t>& pixels = info.planes ? blank : made.inputFrames[i].rgba;
-            if (!info.planes) {
-                if (!sources[i]->next(made.inputFrames[i], error)) {
-                    if (error.empty()) error = info.description + " has no frames";
-                    return false;
-                }
+                // The texture starts black; the first frame is converted into it below.
+                made.inputFrames[i].rgba.assign(std::size_t(info.width) * info.height * 4, 0);
+            } else if (!sources[i]->next(made.inputFrames[i], error)) {
+                if (error.empty()) error = info.description + " has no frames";
+                return false;
+            } else {
                 prepareForUpload(made.inputFrames[i], *sources[i], options.inputAlpha);
             }
             made.textures.push_back(std::make_unique<headless::InputTexture>(
-                pixels, info.width, info.height, paddedSide(info.width, options.padding),
+                made.inputFrames[i].rgba, info.width, info.height, paddedSide(info.width, options.padding),
                 paddedSide(info.height, options.padding)));
             made.inputs.push_back(made.textures.back().get());
             if (info.planes && !readInputFrame(options, *sources[i], i, made, error)) {
