@@ -51,6 +51,18 @@ unsigned Plugin::AddParam(std::shared_ptr<ParamOption> param) {
     return AddParamDescription(std::move(description));
 }
 
+unsigned Plugin::AddParam(std::shared_ptr<ParamTrigger> param) {
+    ParamDescription description;
+    description.name = param->GetName();
+    description.type = FF_TYPE_EVENT;
+    description.defaultValue = 0.0f;
+    description.minimum = 0.0f;
+    description.maximum = 1.0f;
+    description.displayName = param->GetName();
+    params.push_back(std::move(param));
+    return AddParamDescription(std::move(description));
+}
+
 std::shared_ptr<Param> Plugin::FindParam(std::string_view name) const {
     for (const std::shared_ptr<Param>& param : params)
         if (param->GetName() == name) return param;

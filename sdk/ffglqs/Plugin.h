@@ -15,6 +15,7 @@
 #include "ffglqs/Param.h"
 #include "ffglqs/ParamOption.h"
 #include "ffglqs/ParamRange.h"
+#include "ffglqs/ParamTrigger.h"
 #include "ffglqs/PluginClock.h"
 
 namespace ffglqs {
@@ -47,6 +48,7 @@ public:
     // Appends a parameter and its host-side description; answers its host index.
     unsigned AddParam(std::shared_ptr<ParamRange> param);
     unsigned AddParam(std::shared_ptr<ParamOption> param);
+    unsigned AddParam(std::shared_ptr<ParamTrigger> param);
     // The first parameter whose name equals `name` exactly, or null.
     std::shared_ptr<Param> FindParam(std::string_view name) const;
     const std::vector<std::shared_ptr<Param>>& GetParams() const { return params; }

@@ -1,0 +1,250 @@
+#include "matting/MatteShaders.h"
+
+namespace matting {
+
+const char* const kMatteVertexShader = R"(#version 410 core
+layout(location = 0) in vec3 vPosition;
+layout(location = 1) in vec2 vUV;
+out vec2 uv;
+void main()
+{
+    gl_Position = vec4(vPosition, 1.0);
+    uv = vUV;
+}
+)";
+
+// Shared by the passes that read the host's input: `frame` with its used area `frameMaxUV`,
+// colour premultiplied. `frameColour` averages four bilinear taps spread over `footprint` (in
+// frame uv), a box of about twice the footprint's texels when shrinking, and unpremultiplies.
+#define VYR_FRAME_SAMPLING                                                                   \
+    "uniform sampler2D frame;\n"                                                           \
+    "uniform vec2 frameMaxUV;\n"                                                           \
+    "uniform vec2 footprint;\n"                                                            \
+    "vec4 frameTap(vec2 p) { return texture(frame, clamp(p, vec2(0.0), vec2(1.0)) * frameMaxUV); }\n" \
+    "vec3 frameColour(vec2 p)\n"                                                           \
+    "{\n"                                                                                  \
+    "    vec2 q = footprint * 0.25;\n"                                                     \
+    "    vec4 c = 0.25 * (frameTap(p + vec2(-q.x, -q.y)) + frameTap(p + vec2(q.x, -q.y)) +\n" \
+    "                     frameTap(p + vec2(-q.x, q.y)) + frameTap(p + vec2(q.x, q.y)));\n" \
+    "    return c.a > 0.0 ? clamp(c.rgb / c.a, 0.0, 1.0) : vec3(0.0);\n"                 \
+    "}\n"                                                                                  \
+    "float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }\n"
+
+// The model's input tensor (one slice: RGB in [0, 1], alpha 0), the frame stretched over it.
+// Tensor row 0 is the top of the picture, the frame's last row.
+const char* const kModelInputFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
+uniform vec2 tensorSize;  // width, height
+out vec4 fragColor;
+void main()
+{
+    vec2 p = vec2(gl_FragCoord.x / tensorSize.x, 1.0 - gl_FragCoord.y / tensorSize.y);
+    fragColor = vec4(frameColour(p), 0.0);
+}
+)";
+
+// The learnt background, one texel per matte pixel: a running mean and variance of the
+// chromaticity (r and g over r + g + b) and the brightness. A pixel is a person where it lies
+// several deviations from the mean, except where it is only darker by up to `shadowFloor` of the
+// mean brightness with its chromaticity kept (a shadow). The model learns at `rate` per frame,
+// at a tenth of it where it sees a person, so that someone standing still is not learnt away at
+// once; `restart` begins again from this frame. Outputs: mean (and the frames learnt in w),
+// variance, person probability.
+const char* const kBackgroundUpdateFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
+uniform sampler2D previousMean;
+uniform sampler2D previousVariance;
+uniform float rate;
+uniform bool restart;
+in vec2 uv;
+layout(location = 0) out vec4 mean;
+layout(location = 1) out vec4 variance;
+layout(location = 2) out vec4 person;
+
+const float shadowFloor = 0.55;
+const vec3 initialVariance = vec3(0.0004, 0.0004, 0.0016);
+const float warmUpFrames = 25.0;
+
+void main()
+{
+    vec3 c = frameColour(uv);
+    float sum = c.r + c.g + c.b;
+    float brightness = sum / 3.0;
+    vec3 x = vec3(c.rg / max(sum, 0.03), brightness);
+    vec4 m = texture(previousMean, uv);
+    vec3 v = texture(previousVariance, uv).xyz;
+    if (restart) {
+        mean = vec4(x, 1.0);
+        variance = vec4(initialVariance, 0.0);
+        person = vec4(0.0);
+        return;
+    }
+    vec3 d = x - m.xyz;
+    // Chromaticity is noisy in the dark: its deviation never counts below a floor that grows as
+    // the brightness falls.
+    vec2 chromaFloor = vec2(0.004 / max(min(brightness, m.z), 0.03));
+    vec2 chromaDeviation = d.xy / sqrt(max(v.xy, chromaFloor * chromaFloor));
+    float brightnessSigma = sqrt(max(v.z, 0.0004));
+    float ratio = brightness / max(m.z, 0.01);
+    float brightnessDeviation = abs(d.z) / brightnessSigma;
+    if (d.z < 0.0 && ratio > shadowFloor) brightnessDeviation = 0.0;
+    float deviation = max(length(chromaDeviation), brightnessDeviation);
+    float p = smoothstep(2.5, 4.5, deviation);
+
+    float learnt = m.w + 1.0;
+    float a = max(rate, learnt < warmUpFrames ? 1.0 / learnt : 0.0);
+    a *= mix(1.0, 0.1, p);
+    mean = vec4(m.xyz + a * d, min(learnt, warmUpFrames));
+    variance = vec4(max(mix(v, d * d, a), vec3(0.00002, 0.00002, 0.0001)), 0.0);
+    person = vec4(p, 0.0, 0.0, 1.0);
+}
+)";
+
+// The matte at its working size: the network's person probability (a tensor, top row first,
+// read with bilinear weights), the background model's, or the larger of the two; blended into
+// the previous matte by `smoothing` (1 takes the new one). Green holds the frame's brightness
+// there, the guided filter's guide.
+const char* const kMatteGatherFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
+uniform sampler2D network;
+uniform ivec2 networkSize;  // width, height
+uniform sampler2D background;
+uniform sampler2D previousMatte;
+uniform bool usePerson;
+uniform bool useBackground;
+uniform float smoothing;
+in vec2 uv;
+out vec4 fragColor;
+
+float networkAt(ivec2 p)
+{
+    p = clamp(p, ivec2(0), networkSize - 1);
+    return texelFetch(network, ivec2(p.x, networkSize.y - 1 - p.y), 0).r;
+}
+
+void main()
+{
+    float matte = 0.0;
+    if (usePerson) {
+        vec2 position = uv * vec2(networkSize) - 0.5;
+        ivec2 base = ivec2(floor(position));
+        vec2 t = position - floor(position);
+        float bottom = mix(networkAt(base), networkAt(base + ivec2(1, 0)), t.x);
+        float top = mix(networkAt(base + ivec2(0, 1)), networkAt(base + ivec2(1, 1)), t.x);
+        matte = mix(bottom, top, t.y);
+    }
+    if (useBackground) matte = max(matte, texture(background, uv).r);
+    float previous = texture(previousMatte, uv).r;
+    fragColor = vec4(mix(previous, matte, smoothing), luma(frameColour(uv)), 0.0, 1.0);
+}
+)";
+
+// Grows (dilate, the maximum) or shrinks (erode, the minimum) the matte along `direction` by
+// `radius` texels, the last one weighted by the fraction; green passes through.
+const char* const kGrowFragment = R"(#version 410 core
+uniform sampler2D matte;
+uniform vec2 direction;  // one texel along x or y, in uv
+uniform float radius;
+uniform bool grow;
+in vec2 uv;
+out vec4 fragColor;
+void main()
+{
+    vec4 centre = texture(matte, uv);
+    float value = centre.r;
+    int whole = int(ceil(radius));
+    for (int i = 1; i <= whole; ++i) {
+        float weight = min(radius - float(i - 1), 1.0);
+        float a = texture(matte, uv + direction * float(i)).r;
+        float b = texture(matte, uv - direction * float(i)).r;
+        float reached = grow ? max(a, b) : min(a, b);
+        float candidate = mix(value, reached, weight);
+        value = grow ? max(value, candidate) : min(value, candidate);
+    }
+    fragColor = vec4(value, centre.g, 0.0, 1.0);
+}
+)";
+
+// The guided filter (guide I = green, input p = red): the horizontal box mean of I, p, I*p and
+// I*I over `radius` texels either side.
+const char* const kGuidedStatisticsFragment = R"(#version 410 core
+uniform sampler2D matte;
+uniform vec2 texel;
+uniform int radius;
+in vec2 uv;
+out vec4 fragColor;
+void main()
+{
+    vec4 sum = vec4(0.0);
+    for (int i = -radius; i <= radius; ++i) {
+        vec2 s = texture(matte, uv + vec2(texel.x * float(i), 0.0)).rg;
+        sum += vec4(s.g, s.r, s.g * s.r, s.g * s.g);
+    }
+    fragColor = sum / float(2 * radius + 1);
+}
+)";
+
+// The vertical box mean of all four components over `radius` texels either side.
+const char* const kBoxVerticalFragment = R"(#version 410 core
+uniform sampler2D source;
+uniform vec2 texel;
+uniform int radius;
+in vec2 uv;
+out vec4 fragColor;
+void main()
+{
+    vec4 sum = vec4(0.0);
+    for (int i = -radius; i <= radius; ++i) sum += texture(source, uv + vec2(0.0, texel.y * float(i)));
+    fragColor = sum / float(2 * radius + 1);
+}
+)";
+
+// The guided filter's linear coefficients a = cov(I, p) / (var(I) + epsilon), b = mean(p) -
+// a * mean(I) from the box means, and their horizontal box mean.
+const char* const kGuidedCoefficientsFragment = R"(#version 410 core
+uniform sampler2D means;
+uniform vec2 texel;
+uniform int radius;
+uniform float epsilon;
+in vec2 uv;
+out vec4 fragColor;
+void main()
+{
+    vec2 sum = vec2(0.0);
+    for (int i = -radius; i <= radius; ++i) {
+        vec4 m = texture(means, uv + vec2(texel.x * float(i), 0.0));
+        float a = (m.z - m.x * m.y) / (m.w - m.x * m.x + epsilon);
+        sum += vec2(a, m.y - a * m.x);
+    }
+    fragColor = vec4(sum / float(2 * radius + 1), 0.0, 1.0);
+}
+)";
+
+// The frame with the matte: the guided filter's coefficients (box means, bilinear from the
+// matte's size) applied to the frame's own brightness, then the threshold and its soft band.
+// Output: the input's colour times the matte, premultiplied, with the matte in alpha; or the
+// matte as grey.
+const char* const kMatteCompositeFragment = R"(#version 410 core
+uniform sampler2D frame;
+uniform vec2 frameMaxUV;
+uniform sampler2D coefficients;
+uniform float threshold;
+uniform float softness;
+uniform bool showMatte;
+in vec2 uv;
+out vec4 fragColor;
+void main()
+{
+    vec4 colour = texture(frame, uv * frameMaxUV);
+    vec3 straight = colour.a > 0.0 ? clamp(colour.rgb / colour.a, 0.0, 1.0) : vec3(0.0);
+    vec2 ab = texture(coefficients, uv).rg;
+    float q = ab.x * dot(straight, vec3(0.299, 0.587, 0.114)) + ab.y;
+    float half_ = 0.5 * softness;
+    float matte = softness > 0.0 ? smoothstep(threshold - half_, threshold + half_, q) : step(threshold, q);
+    if (showMatte)
+        fragColor = vec4(vec3(matte), 1.0);
+    else
+        fragColor = colour * matte;
+}
+)";
+
+#undef VYR_FRAME_SAMPLING
+
+}  // namespace matting

@@ -1,0 +1,44 @@
+#include "matting/PersonSegmenter.h"
+
+#include "matting/MattePass.h"
+#include "matting/MatteShaders.h"
+
+namespace matting {
+
+bool PersonSegmenter::Initialise(const NetworkDescription& description) {
+    Release();
+    if (!runner.Initialise(description)) return false;
+    if (!inputProgram.Compile(kMatteVertexShader, "", kModelInputFragment) || !quad.Initialise()) {
+        Release();
+        return false;
+    }
+    network = &description;
+    return true;
+}
+
+void PersonSegmenter::Release() {
+    runner.Release();
+    inputProgram.Release();
+    quad.Release();
+    network = nullptr;
+}
+
+void PersonSegmenter::Run(const FrameInput& frame) {
+    if (!IsReady()) return;
+    const TensorTexture& input = runner.Input();
+    BeginPass(input.framebuffer, input.TextureWidth(), input.height, inputProgram);
+    BindTexture(0, frame.texture);
+    inputProgram.Set("frame", 0);
+    inputProgram.Set("frameMaxUV", frame.maxU, frame.maxV);
+    inputProgram.Set("tensorSize", static_cast<float>(input.width), static_cast<float>(input.height));
+    inputProgram.Set("footprint", 1.0f / static_cast<float>(input.width), 1.0f / static_cast<float>(input.height));
+    quad.Draw();
+    runner.Run();
+}
+
+const NetworkDescription& NetworkForFrame(int width, int height) {
+    if (height > 0 && static_cast<double>(width) / height > 1.4) return LandscapeSegmentationNetwork();
+    return GeneralSegmentationNetwork();
+}
+
+}  // namespace matting

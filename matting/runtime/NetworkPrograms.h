@@ -1,0 +1,30 @@
+// The compiled programs of a network's passes: one per distinct variant (kind, kernel, stride,
+// gates, activations), shared by every pass that needs it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ffglex/ShaderProgram.h"
+#include "matting/model/NetworkDescription.h"
+#include "matting/runtime/NetworkPlan.h"
+
+namespace matting {
+
+class NetworkPrograms {
+public:
+    // The program for `pass`, compiled on first use; null (and the compiler's log in `error`)
+    // when it does not compile.
+    ffglex::ShaderProgram* For(const NetworkDescription& description, const NetworkPass& pass, std::string& error);
+    void Release();
+    int Count() const { return static_cast<int>(programs.size()); }
+
+    // The full fragment text of `pass`'s program.
+    static std::string FragmentText(const NetworkDescription& description, const NetworkPass& pass);
+
+private:
+    std::map<std::string, std::unique_ptr<ffglex::ShaderProgram>> programs;
+};
+
+}  // namespace matting

@@ -1,0 +1,181 @@
+#include "matting/runtime/NetworkRunner.h"
+
+#include "ffglex/ScopedBindings.h"
+#include "matting/runtime/ConstantPacking.h"
+#include "matting/runtime/NetworkPrograms.h"
+#include "matting/runtime/NetworkShaders.h"
+
+namespace matting {
+
+namespace {
+
+// Texture units of a pass's inputs.
+enum Unit : int { kSourceUnit = 0, kWeightsUnit, kGateUnit, kSecondUnit, kSecondGateUnit, kUnitCount };
+
+double PassMultiplyAdds(const NetworkDescription& description, const NetworkPass& pass) {
+    if (pass.weightOperation < 0) return 0.0;
+    const OperationDescription& op = description.operations[pass.weightOperation];
+    const PlaneShape in = ShapeOf(description.tensors[op.inputs[0]]);
+    const PlaneShape out = ShapeOf(description.tensors[op.output]);
+    const double pixels = static_cast<double>(out.height) * out.width;
+    switch (pass.kind) {
+        case PassKind::Convolution:
+            return pixels * out.channels * pass.kernelHeight * pass.kernelWidth * in.channels;
+        case PassKind::Depthwise: return pixels * out.channels * pass.kernelHeight * pass.kernelWidth;
+        case PassKind::TransposeConvolution: return pixels * out.channels * in.channels;
+        default: return 0.0;
+    }
+}
+
+void SetInt3(ffglex::ShaderProgram& program, const char* name, int x, int y, int z) {
+    const GLint location = program.FindUniform(name);
+    if (location >= 0) glUniform3i(location, x, y, z);
+}
+
+void SetInt2(ffglex::ShaderProgram& program, const char* name, int x, int y) {
+    const GLint location = program.FindUniform(name);
+    if (location >= 0) glUniform2i(location, x, y);
+}
+
+void Bind(int unit, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+}  // namespace
+
+// A planned pass with the program that draws it.
+struct NetworkPassDraw {
+    NetworkPass pass;
+    ffglex::ShaderProgram* program = nullptr;
+};
+
+NetworkRunner::NetworkRunner() = default;
+NetworkRunner::~NetworkRunner() = default;
+
+bool NetworkRunner::Initialise(const NetworkDescription& network) {
+    Release();
+    NetworkPlan plan = PlanNetwork(network);
+    if (!plan.error.empty()) {
+        error = plan.error;
+        return false;
+    }
+    description = &network;
+    const std::vector<float> constants = PackConstants(network, plan.passes);
+    programs = std::make_unique<NetworkPrograms>();
+    activations.assign(network.tensorCount, TensorTexture{});
+    multiplyAdds = 0.0;
+    bool made = quad.Initialise();
+    for (int t = 0; t < network.tensorCount && made; ++t) {
+        if (!plan.written[t] && t != network.input) continue;
+        const PlaneShape shape = ShapeOf(network.tensors[t]);
+        made = CreateTensorTexture(activations[t], shape.height, shape.width, shape.channels);
+        if (!made) error = "a tensor's texture could not be made";
+    }
+    for (const NetworkPass& pass : plan.passes) {
+        if (!made) break;
+        NetworkPassDraw draw{pass, programs->For(network, pass, error)};
+        made = draw.program != nullptr;
+        multiplyAdds += PassMultiplyAdds(network, pass);
+        passes.push_back(std::move(draw));
+    }
+    if (made) {
+        glGenTextures(1, &weights);
+        ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, weights);
+        GLint alignment = 4, unpackBuffer = 0, rowLength = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        const int rows = static_cast<int>(constants.size() / 4 / kWeightTextureWidth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kWeightTextureWidth, rows, 0, GL_RGBA, GL_FLOAT, constants.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+        made = weights != 0 && glGetError() == GL_NO_ERROR;
+        if (!made) error = "the constants' texture could not be made";
+    }
+    if (!made) {
+        const std::string reason = error;
+        Release();
+        error = reason;
+        return false;
+    }
+    ready = true;
+    return true;
+}
+
+void NetworkRunner::Release() {
+    for (TensorTexture& tensor : activations) ReleaseTensorTexture(tensor);
+    activations.clear();
+    if (weights != 0) glDeleteTextures(1, &weights);
+    weights = 0;
+    if (programs) programs->Release();
+    programs.reset();
+    quad.Release();
+    passes.clear();
+    description = nullptr;
+    ready = false;
+    error.clear();
+}
+
+const TensorTexture& NetworkRunner::Input() const { return activations[description->input]; }
+const TensorTexture& NetworkRunner::Output() const { return activations[description->output]; }
+const TensorTexture& NetworkRunner::Activation(int tensorIndex) const { return activations[tensorIndex]; }
+int NetworkRunner::PassCount() const { return static_cast<int>(passes.size()); }
+
+void NetworkRunner::Run() {
+    if (!ready) return;
+    ffglex::ScopedFBOBinding framebufferGuard(0, ffglex::ScopedFBOBinding::Target::Draw);
+    ffglex::ScopedViewport viewportGuard(0, 0, 1, 1);
+    ffglex::ScopedShaderBinding programGuard(0);
+    ffglex::ScopedTextureBinding unit0(GL_TEXTURE0, GL_TEXTURE_2D, 0);
+    ffglex::ScopedTextureBinding unit1(GL_TEXTURE1, GL_TEXTURE_2D, 0);
+    ffglex::ScopedTextureBinding unit2(GL_TEXTURE2, GL_TEXTURE_2D, 0);
+    ffglex::ScopedTextureBinding unit3(GL_TEXTURE3, GL_TEXTURE_2D, 0);
+    ffglex::ScopedTextureBinding unit4(GL_TEXTURE4, GL_TEXTURE_2D, 0);
+    Bind(kWeightsUnit, weights);
+    for (const NetworkPassDraw& draw : passes) {
+        const NetworkPass& pass = draw.pass;
+        ffglex::ShaderProgram& program = *draw.program;
+        const TensorTexture& out = activations[pass.output];
+        const TensorTexture& in = activations[pass.input.tensor];
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out.framebuffer);
+        glViewport(0, 0, out.TextureWidth(), out.height);
+        program.Use();
+        program.Set("source", static_cast<int>(kSourceUnit));
+        program.Set("weights", static_cast<int>(kWeightsUnit));
+        program.Set("gate", static_cast<int>(kGateUnit));
+        program.Set("second", static_cast<int>(kSecondUnit));
+        program.Set("secondGate", static_cast<int>(kSecondGateUnit));
+        program.Set("weightBase", pass.weightBase);
+        SetInt3(program, "sourceShape", in.height, in.width, in.Slices());
+        SetInt3(program, "outputShape", out.height, out.width, out.Slices());
+        SetInt2(program, "padding", pass.padTop, pass.padLeft);
+        Bind(kSourceUnit, in.texture);
+        if (pass.input.gate >= 0) Bind(kGateUnit, activations[pass.input.gate].texture);
+        if (pass.combine != CombineCode::None) {
+            const TensorTexture& second = activations[pass.second.tensor];
+            SetInt3(program, "secondShape", second.height, second.width, second.Slices());
+            Bind(kSecondUnit, second.texture);
+            if (pass.second.gate >= 0) Bind(kSecondGateUnit, activations[pass.second.gate].texture);
+        }
+        if (pass.kind == PassKind::Resize) {
+            auto scaleOf = [&](int inSize, int outSize) {
+                if (pass.alignCorners && outSize > 1)
+                    return static_cast<float>(inSize - 1) / static_cast<float>(outSize - 1);
+                return static_cast<float>(inSize) / static_cast<float>(outSize);
+            };
+            program.Set("scale", scaleOf(in.height, out.height), scaleOf(in.width, out.width));
+            program.Set("halfPixelCenters", pass.halfPixelCenters ? 1 : 0);
+        }
+        quad.Draw();
+    }
+}
+
+}  // namespace matting

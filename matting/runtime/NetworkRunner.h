@@ -1,0 +1,68 @@
+// Runs a segmentation network on the GPU inside the caller's GL context, as fragment passes:
+// every activation in a TensorTexture made once, the constants in one float texture uploaded
+// once, one program per kind of pass. A pass may do the work of several operations where that
+// saves writing and reading a tensor (an activation after a convolution, a residual addition
+// after the convolution that feeds it, a channel gate folded into the next convolution).
+#pragma once
+
+#include <GL/glew.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ffglex/ScreenQuad.h"
+#include "matting/model/NetworkDescription.h"
+#include "matting/runtime/TensorTexture.h"
+
+namespace matting {
+
+struct NetworkPassDraw;
+class NetworkPrograms;
+
+class NetworkRunner {
+public:
+    NetworkRunner();
+    ~NetworkRunner();  // makes no GL call: Release() first
+    NetworkRunner(const NetworkRunner&) = delete;
+    NetworkRunner& operator=(const NetworkRunner&) = delete;
+
+    // Plans the passes, compiles their programs, uploads the constants and makes every
+    // activation's texture. False, with nothing left behind and the reason in Error(), when the
+    // description holds something this runner cannot run or GL refuses.
+    bool Initialise(const NetworkDescription& description);
+    void Release();
+    bool IsReady() const { return ready; }
+    const std::string& Error() const { return error; }
+
+    // The texture the caller fills before Run() (the description's input tensor).
+    const TensorTexture& Input() const;
+    // The network's output after Run().
+    const TensorTexture& Output() const;
+    // Any activation by its tensor index (those a pass writes hold their values after Run();
+    // one folded into a pass holds nothing).
+    const TensorTexture& Activation(int tensorIndex) const;
+
+    // Runs every pass. Draws with the caller's vertex array unbound and puts back the
+    // framebuffer, program, texture units 0 to 3, viewport and blending as they were.
+    void Run();
+
+    int PassCount() const;
+    // Multiply-adds of the description's operations (convolutions, the gate multiply and the
+    // resize's interpolation left out).
+    double MultiplyAdds() const { return multiplyAdds; }
+
+private:
+    const NetworkDescription* description = nullptr;
+    std::vector<TensorTexture> activations;
+    GLuint weights = 0;
+    int weightsWidth = 0;
+    std::vector<NetworkPassDraw> passes;
+    std::unique_ptr<NetworkPrograms> programs;
+    ffglex::ScreenQuad quad;
+    double multiplyAdds = 0.0;
+    bool ready = false;
+    std::string error;
+};
+
+}  // namespace matting

@@ -1,0 +1,45 @@
+// Vyr Alpha: finds the people in a frame and writes them into alpha, so that an effect after it
+// that reads its input's alpha sees them. Person mode runs a segmentation network on the GPU;
+// Background mode learns the empty scene of a fixed camera; both together take the larger.
+// Output: the input's colour times the matte, premultiplied, with the matte in alpha (or the
+// matte as grey, to check it).
+#pragma once
+
+#include <memory>
+
+#include "ffglqs/Effect.h"
+#include "matting/BackgroundModel.h"
+#include "matting/MatteRefiner.h"
+#include "matting/PersonSegmenter.h"
+
+class VyrAlpha : public ffglqs::Effect {
+public:
+    VyrAlpha();
+    ~VyrAlpha() override = default;
+
+    enum class Mode { Person = 0, Background = 1, PersonAndBackground = 2 };
+
+    FFUInt32 InitResources() override;
+    FFUInt32 RenderFrame(ProcessOpenGLStruct* frame) override;
+    void ReleaseResources() override;
+
+    // The matte's working size for a picture of width x height: its longer side 320 pixels (or
+    // the picture's own size when smaller), the picture's aspect kept.
+    static void MatteSize(int width, int height, int& matteWidth, int& matteHeight);
+
+    // For tests and benchmarks: the parts of the frame.
+    matting::PersonSegmenter& Segmenter() { return segmenter; }
+    matting::MatteRefiner& Refiner() { return refiner; }
+
+private:
+    bool Prepare(int pictureWidth, int pictureHeight, bool person, bool background);
+    float Value(unsigned index) const;
+
+    matting::PersonSegmenter segmenter;
+    matting::BackgroundModel background;
+    matting::MatteRefiner refiner;
+    std::shared_ptr<ffglqs::ParamTrigger> relearn;
+    int pictureWidth = 0, pictureHeight = 0;
+    bool backgroundInUse = false;
+    bool failed = false;  // a part could not be made: the frame passes through unchanged
+};
