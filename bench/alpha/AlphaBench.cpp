@@ -1,0 +1,166 @@
+// Frame cost of Vyr Alpha on the headless host, in one run, against the effect it feeds: the
+// median 1280x720 frame of Vyr Alpha in each mode and of the effect with its defaults, their
+// ratio, and the segmentation networks' passes alone (ms and multiply-adds per second).
+//
+//   alpha_bench [frames per measurement, default 20]
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless/GlContext.h"
+#include "headless/HostFramebuffer.h"
+#include "headless/InputTexture.h"
+#include "headless/PluginInstance.h"
+#include "headless/PluginLibrary.h"
+#include "host/GlEntryPoints.h"
+#include "matting/model/NetworkDescription.h"
+#include "matting/runtime/NetworkRunner.h"
+
+namespace {
+
+constexpr std::uint32_t kWidth = 1280, kHeight = 720;
+
+// An opaque street-like picture with a few upright figures: what the plug-ins see does not
+// change how much work a frame is, but a picture with people keeps every stage busy.
+std::vector<std::uint8_t> scenePicture(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 255);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            const bool tile = ((x / 40) + (y / 40)) % 2 == 0;
+            p[0] = tile ? 150 : 110;
+            p[1] = tile ? 140 : 120;
+            p[2] = tile ? 120 : 100;
+            for (int figure = 0; figure < 4; ++figure) {
+                const float cx = (0.2f + 0.2f * figure) * width, cy = 0.55f * height;
+                const float dx = (x - cx) / (0.05f * width), dy = (y - cy) / (0.3f * height);
+                if (dx * dx + dy * dy < 1.0f) {
+                    p[0] = static_cast<std::uint8_t>(40 + 50 * figure);
+                    p[1] = 60;
+                    p[2] = 90;
+                }
+            }
+        }
+    return pixels;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Median frame time of `library` at 1280x720 with `settings` (name, value) applied, after a
+// warm-up that includes the first frame's set-up.
+double frameMs(headless::PluginLibrary& library, const std::vector<std::pair<std::string, float>>& settings,
+               int frames) {
+    std::string error;
+    auto instance = headless::PluginInstance::create(library, kWidth, kHeight, error);
+    if (!instance) {
+        std::fprintf(stderr, "cannot instantiate: %s\n", error.c_str());
+        std::exit(1);
+    }
+    for (const auto& param : library.describeParameters())
+        for (const auto& setting : settings)
+            if (param.name == setting.first) instance->setParameter(param.index, setting.second);
+    headless::InputTexture input(scenePicture(kWidth, kHeight), kWidth, kHeight);
+    headless::HostFramebuffer output(kWidth, kHeight);
+    for (int i = 0; i < 3; ++i) {
+        instance->setTime(i / 30.0);
+        instance->processFrame(input, output);
+    }
+    glFinish();
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+        instance->setTime((i + 3) / 30.0);
+        const auto start = Clock::now();
+        instance->processFrame(input, output);
+        glFinish();
+        times.push_back(msSince(start));
+    }
+    instance->release();
+    input.release();
+    output.release();
+    return median(times);
+}
+
+struct NetworkFigures {
+    double ms = 0.0;
+    double multiplyAdds = 0.0;
+    int passes = 0;
+};
+
+// The network's passes alone, in this process's context, on a constant input.
+NetworkFigures networkMs(const matting::NetworkDescription& description, int frames) {
+    matting::NetworkRunner runner;
+    if (!runner.Initialise(description)) {
+        std::fprintf(stderr, "the network %s did not start: %s\n", description.name, runner.Error().c_str());
+        std::exit(1);
+    }
+    const matting::TensorTexture& input = runner.Input();
+    matting::UploadTensor(input, std::vector<float>(static_cast<std::size_t>(input.height) * input.width * 3, 0.5f));
+    for (int i = 0; i < 2; ++i) runner.Run();
+    glFinish();
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = Clock::now();
+        runner.Run();
+        glFinish();
+        times.push_back(msSince(start));
+    }
+    NetworkFigures figures{median(times), runner.MultiplyAdds(), runner.PassCount()};
+    runner.Release();
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
+    std::string error;
+    auto context = headless::GlContext::createEgl(error);
+    if (!context || !context->makeCurrent()) {
+        std::fprintf(stderr, "no GL context: %s\n", error.c_str());
+        return 1;
+    }
+    if (!host::EnsureGlEntryPoints()) {
+        std::fprintf(stderr, "the GL entry points did not load\n");
+        return 1;
+    }
+    auto alpha = headless::PluginLibrary::open(VYR_ALPHA_PATH, error);
+    auto effect = headless::PluginLibrary::open(VYR_MODULE_PATH, error);
+    if (!alpha || !effect) {
+        std::fprintf(stderr, "cannot load the plug-ins: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s, median of %d frames at %ux%u\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames,
+                kWidth, kHeight);
+    const double effectMs = frameMs(*effect, {}, frames);
+    const double personMs = frameMs(*alpha, {{"Mode", 0.0f}}, frames);
+    const double backgroundMs = frameMs(*alpha, {{"Mode", 1.0f}}, frames);
+    const double bothMs = frameMs(*alpha, {{"Mode", 2.0f}}, frames);
+    std::printf("%-34s %9.2f ms\n", "Vyr Tessivaline, defaults", effectMs);
+    std::printf("%-34s %9.2f ms  %.2fx the effect\n", "Vyr Alpha, Person", personMs, personMs / effectMs);
+    std::printf("%-34s %9.2f ms  %.2fx the effect\n", "Vyr Alpha, Background", backgroundMs, backgroundMs / effectMs);
+    std::printf("%-34s %9.2f ms  %.2fx the effect\n", "Vyr Alpha, Person + Background", bothMs, bothMs / effectMs);
+    for (const matting::NetworkDescription* network :
+         {&matting::LandscapeSegmentationNetwork(), &matting::GeneralSegmentationNetwork()}) {
+        const NetworkFigures figures = networkMs(*network, frames);
+        const matting::TensorDescription& in = network->Tensor(network->input);
+        std::printf("network %dx%d: %d passes, %.1f M multiply-adds, %.2f ms, %.2f G multiply-adds/s\n", in.shape[2],
+                    in.shape[1], figures.passes, figures.multiplyAdds / 1e6, figures.ms,
+                    figures.multiplyAdds / (figures.ms * 1e-3) / 1e9);
+    }
+    return 0;
+}
