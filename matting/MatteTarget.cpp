@@ -4,6 +4,7 @@
 
 #include "ffglex/FramebufferCreation.h"
 #include "ffglex/ScopedBindings.h"
+#include "matting/runtime/FloatTexture.h"
 
 namespace matting {
 
@@ -13,17 +14,8 @@ bool CreateMatteTarget(MatteTarget& target, int width, int height) {
     MatteTarget made;
     made.width = width;
     made.height = height;
-    glGenTextures(1, &made.texture);
+    made.texture = CreateFloatTexture(width, height, GL_LINEAR);
     if (made.texture == 0) return false;
-    {
-        ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, made.texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    }
     made.framebuffer = ffglex::CreateFramebuffer(made.texture);
     if (made.framebuffer == 0) {
         glDeleteTextures(1, &made.texture);

@@ -246,9 +246,9 @@ private:
             return true;
         }
         pass.kind = op.kind == OpKind::Conv2D ? PassKind::Convolution : PassKind::Depthwise;
-        const int expectedIn = op.kind == OpKind::Conv2D ? weights.shape[3] : weights.shape[3];
-        const int expectedOut = op.kind == OpKind::Conv2D ? weights.shape[0] : weights.shape[3];
-        if (expectedIn != in.channels || expectedOut != out.channels ||
+        // Convolution weights are [out, kh, kw, in]; depthwise ones [1, kh, kw, channels].
+        const int weightOutputs = op.kind == OpKind::Conv2D ? weights.shape[0] : weights.shape[3];
+        if (weights.shape[3] != in.channels || weightOutputs != out.channels ||
             (op.kind == OpKind::DepthwiseConv2D && weights.shape[0] != 1)) {
             Fail(i, "weights that do not match the input and output channels");
             return false;

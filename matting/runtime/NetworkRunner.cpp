@@ -2,6 +2,7 @@
 
 #include "ffglex/ScopedBindings.h"
 #include "matting/runtime/ConstantPacking.h"
+#include "matting/runtime/FloatTexture.h"
 #include "matting/runtime/NetworkPrograms.h"
 #include "matting/runtime/NetworkShaders.h"
 
@@ -80,23 +81,8 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
         passes.push_back(std::move(draw));
     }
     if (made) {
-        glGenTextures(1, &weights);
-        ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, weights);
-        GLint alignment = 4, unpackBuffer = 0, rowLength = 0;
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
-        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         const int rows = static_cast<int>(constants.size() / 4 / kWeightTextureWidth);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kWeightTextureWidth, rows, 0, GL_RGBA, GL_FLOAT, constants.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+        weights = CreateFloatTexture(kWeightTextureWidth, rows, GL_NEAREST, constants.data());
         made = weights != 0 && glGetError() == GL_NO_ERROR;
         if (!made) error = "the constants' texture could not be made";
     }

@@ -2,39 +2,11 @@
 
 #include "ffglex/FramebufferCreation.h"
 #include "ffglex/ScopedBindings.h"
+#include "matting/runtime/FloatTexture.h"
 
 namespace matting {
 
 namespace {
-
-// Unpack state a tightly packed float upload needs, put back afterwards.
-class TightUnpack {
-public:
-    TightUnpack() {
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
-        glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows);
-        glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
-        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    }
-    ~TightUnpack() {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(buffer));
-    }
-    TightUnpack(const TightUnpack&) = delete;
-    TightUnpack& operator=(const TightUnpack&) = delete;
-
-private:
-    GLint alignment = 4, rowLength = 0, skipRows = 0, skipPixels = 0, buffer = 0;
-};
 
 // NHWC values as the texture's texels: slices side by side, missing channels zero.
 std::vector<float> ToTexels(const TensorTexture& tensor, const std::vector<float>& nhwc) {
@@ -59,17 +31,8 @@ bool CreateTensorTexture(TensorTexture& tensor, int height, int width, int chann
     made.height = height;
     made.width = width;
     made.channels = channels;
-    glGenTextures(1, &made.texture);
+    made.texture = CreateFloatTexture(made.TextureWidth(), height, GL_NEAREST);
     if (made.texture == 0) return false;
-    {
-        ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, made.texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, made.TextureWidth(), height, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    }
     made.framebuffer = ffglex::CreateFramebuffer(made.texture);
     if (made.framebuffer == 0) {
         glDeleteTextures(1, &made.texture);
@@ -88,10 +51,7 @@ void ReleaseTensorTexture(TensorTexture& tensor) {
 void UploadTensor(const TensorTexture& tensor, const std::vector<float>& nhwc) {
     if (!tensor.Exists() || nhwc.size() < static_cast<std::size_t>(tensor.height) * tensor.width * tensor.channels)
         return;
-    const std::vector<float> texels = ToTexels(tensor, nhwc);
-    TightUnpack unpack;
-    ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, tensor.texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tensor.TextureWidth(), tensor.height, GL_RGBA, GL_FLOAT, texels.data());
+    WriteFloatTexture(tensor.texture, tensor.TextureWidth(), tensor.height, ToTexels(tensor, nhwc).data());
 }
 
 std::vector<float> ReadTensor(const TensorTexture& tensor) {

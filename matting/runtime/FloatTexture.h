@@ -1,0 +1,17 @@
+// RGBA32F textures for the network's tensors, its constants and the matte's targets.
+#pragma once
+
+#include <GL/glew.h>
+
+namespace matting {
+
+// A width x height RGBA32F texture, clamped, one level, filtered with `filter` (GL_NEAREST or
+// GL_LINEAR), holding `texels` (row 0 first, tightly packed) or nothing defined when null.
+// 0 when GL refuses. Keeps the caller's texture binding and unpack state.
+GLuint CreateFloatTexture(int width, int height, GLenum filter, const float* texels = nullptr);
+
+// Writes tightly packed RGBA floats over the whole of a width x height texture. Keeps the
+// caller's texture binding and unpack state.
+void WriteFloatTexture(GLuint texture, int width, int height, const float* texels);
+
+}  // namespace matting
