@@ -99,6 +99,7 @@ struct NetworkFigures {
     double ms = 0.0;
     double multiplyAdds = 0.0;
     int passes = 0;
+    std::vector<std::string> costliest;  // the passes that take longest, with their times
 };
 
 // The network's passes alone, in this process's context, on a constant input.
@@ -120,6 +121,21 @@ NetworkFigures networkMs(const matting::NetworkDescription& description, int fra
         times.push_back(msSince(start));
     }
     NetworkFigures figures{median(times), runner.MultiplyAdds(), runner.PassCount()};
+    // Where the time goes: each pass waited for on its own, over a few runs.
+    std::vector<std::vector<double>> passTimes(runner.PassCount());
+    for (int round = 0; round < 5; ++round) {
+        auto start = Clock::now();
+        runner.Run([&](int pass) {
+            glFinish();
+            passTimes[pass].push_back(msSince(start));
+            start = Clock::now();
+        });
+    }
+    std::vector<std::pair<double, int>> costs;
+    for (int i = 0; i < runner.PassCount(); ++i) costs.emplace_back(median(passTimes[i]), i);
+    std::sort(costs.rbegin(), costs.rend());
+    for (std::size_t k = 0; k < std::min<std::size_t>(6, costs.size()); ++k)
+        figures.costliest.push_back(runner.DescribePass(costs[k].second) + ": " + std::to_string(costs[k].first) + " ms");
     runner.Release();
     return figures;
 }
@@ -161,6 +177,7 @@ int main(int argc, char** argv) {
         std::printf("network %dx%d: %d passes, %.1f M multiply-adds, %.2f ms, %.2f G multiply-adds/s\n", in.shape[2],
                     in.shape[1], figures.passes, figures.multiplyAdds / 1e6, figures.ms,
                     figures.multiplyAdds / (figures.ms * 1e-3) / 1e9);
+        for (const std::string& line : figures.costliest) std::printf("  %s\n", line.c_str());
     }
     return 0;
 }

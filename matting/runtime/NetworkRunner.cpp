@@ -64,13 +64,13 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
     description = &network;
     const std::vector<float> constants = PackConstants(network, plan.passes);
     programs = std::make_unique<NetworkPrograms>();
-    activations.assign(network.tensorCount, TensorTexture{});
+    tensors.assign(network.tensorCount, TensorTexture{});
     multiplyAdds = 0.0;
     bool made = quad.Initialise();
     for (int t = 0; t < network.tensorCount && made; ++t) {
         if (!plan.written[t] && t != network.input) continue;
         const PlaneShape shape = ShapeOf(network.tensors[t]);
-        made = CreateTensorTexture(activations[t], shape.height, shape.width, shape.channels);
+        made = CreateTensorTexture(tensors[t], shape.height, shape.width, shape.channels);
         if (!made) error = "a tensor's texture could not be made";
     }
     for (const NetworkPass& pass : plan.passes) {
@@ -97,8 +97,8 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
 }
 
 void NetworkRunner::Release() {
-    for (TensorTexture& tensor : activations) ReleaseTensorTexture(tensor);
-    activations.clear();
+    for (TensorTexture& tensor : tensors) ReleaseTensorTexture(tensor);
+    tensors.clear();
     if (weights != 0) glDeleteTextures(1, &weights);
     weights = 0;
     if (programs) programs->Release();
@@ -110,12 +110,37 @@ void NetworkRunner::Release() {
     error.clear();
 }
 
-const TensorTexture& NetworkRunner::Input() const { return activations[description->input]; }
-const TensorTexture& NetworkRunner::Output() const { return activations[description->output]; }
-const TensorTexture& NetworkRunner::Activation(int tensorIndex) const { return activations[tensorIndex]; }
+const TensorTexture& NetworkRunner::Input() const { return tensors[description->input]; }
+const TensorTexture& NetworkRunner::Output() const { return tensors[description->output]; }
+const TensorTexture& NetworkRunner::Activation(int tensorIndex) const { return tensors[tensorIndex]; }
 int NetworkRunner::PassCount() const { return static_cast<int>(passes.size()); }
 
-void NetworkRunner::Run() {
+void NetworkRunner::Run() { Run({}); }
+
+std::string NetworkRunner::DescribePass(int i) const {
+    if (i < 0 || i >= PassCount()) return {};
+    const NetworkPass& pass = passes[i].pass;
+    static const char* const kinds[] = {"conv", "depthwise", "transposed conv", "mean", "resize", "elementwise"};
+    static const char* const activationNames[] = {"", "relu", "relu6", "hardswish", "logistic"};
+    auto shape = [&](int t) {
+        const TensorTexture& tensor = tensors[t];
+        return std::to_string(tensor.height) + "x" + std::to_string(tensor.width) + "x" +
+               std::to_string(tensor.channels);
+    };
+    std::string text = kinds[static_cast<int>(pass.kind)];
+    if (pass.weightOperation >= 0)
+        text += " " + std::to_string(pass.kernelHeight) + "x" + std::to_string(pass.kernelWidth) + " /" +
+                std::to_string(pass.strideHeight);
+    text += " " + shape(pass.input.tensor) + " -> " + shape(pass.output);
+    if (pass.input.gate >= 0) text += " gated";
+    if (pass.combine == CombineCode::Add) text += " +add";
+    if (pass.combine == CombineCode::Multiply) text += " +mul";
+    for (ActivationCode code : {pass.activation, pass.unary, pass.afterCombine})
+        if (code != ActivationCode::None) text += std::string(" +") + activationNames[static_cast<int>(code)];
+    return text;
+}
+
+void NetworkRunner::Run(const std::function<void(int)>& afterPass) {
     if (!ready) return;
     ffglex::ScopedFBOBinding framebufferGuard(0, ffglex::ScopedFBOBinding::Target::Draw);
     ffglex::ScopedViewport viewportGuard(0, 0, 1, 1);
@@ -129,8 +154,8 @@ void NetworkRunner::Run() {
     for (const NetworkPassDraw& draw : passes) {
         const NetworkPass& pass = draw.pass;
         ffglex::ShaderProgram& program = *draw.program;
-        const TensorTexture& out = activations[pass.output];
-        const TensorTexture& in = activations[pass.input.tensor];
+        const TensorTexture& out = tensors[pass.output];
+        const TensorTexture& in = tensors[pass.input.tensor];
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out.framebuffer);
         glViewport(0, 0, out.TextureWidth(), out.height);
         program.Use();
@@ -144,12 +169,12 @@ void NetworkRunner::Run() {
         SetInt3(program, "outputShape", out.height, out.width, out.Slices());
         SetInt2(program, "padding", pass.padTop, pass.padLeft);
         Bind(kSourceUnit, in.texture);
-        if (pass.input.gate >= 0) Bind(kGateUnit, activations[pass.input.gate].texture);
+        if (pass.input.gate >= 0) Bind(kGateUnit, tensors[pass.input.gate].texture);
         if (pass.combine != CombineCode::None) {
-            const TensorTexture& second = activations[pass.second.tensor];
+            const TensorTexture& second = tensors[pass.second.tensor];
             SetInt3(program, "secondShape", second.height, second.width, second.Slices());
             Bind(kSecondUnit, second.texture);
-            if (pass.second.gate >= 0) Bind(kSecondGateUnit, activations[pass.second.gate].texture);
+            if (pass.second.gate >= 0) Bind(kSecondGateUnit, tensors[pass.second.gate].texture);
         }
         if (pass.kind == PassKind::Resize) {
             auto scaleOf = [&](int inSize, int outSize) {
@@ -161,6 +186,7 @@ void NetworkRunner::Run() {
             program.Set("halfPixelCenters", pass.halfPixelCenters ? 1 : 0);
         }
         quad.Draw();
+        if (afterPass) afterPass(static_cast<int>(&draw - passes.data()));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,15 +47,20 @@ public:
     // Runs every pass. Draws with the caller's vertex array unbound and puts back the
     // framebuffer, program, texture units 0 to 3, viewport and blending as they were.
     void Run();
+    // Same, calling `afterPass(i)` once pass i is drawn (for profiling: the caller may wait for
+    // the GPU there).
+    void Run(const std::function<void(int)>& afterPass);
 
     int PassCount() const;
+    // What pass i does, e.g. "conv 1x1 /1 18x32x24 -> 18x32x96 +hardswish".
+    std::string DescribePass(int i) const;
     // Multiply-adds of the description's operations (convolutions, the gate multiply and the
     // resize's interpolation left out).
     double MultiplyAdds() const { return multiplyAdds; }
 
 private:
     const NetworkDescription* description = nullptr;
-    std::vector<TensorTexture> activations;
+    std::vector<TensorTexture> tensors;
     GLuint weights = 0;
     int weightsWidth = 0;
     std::vector<NetworkPassDraw> passes;
