@@ -44,11 +44,11 @@ void main()
 
 // The learnt background, one texel per matte pixel: a running mean and variance of the
 // chromaticity (r and g over r + g + b) and the brightness. A pixel is a person where it lies
-// several deviations from the mean, except where it is only darker by up to `shadowFloor` of the
-// mean brightness with its chromaticity kept (a shadow). The model learns at `rate` per frame,
-// at a tenth of it where it sees a person, so that someone standing still is not learnt away at
-// once; `restart` begins again from this frame. Outputs: mean (and the frames learnt in w),
-// variance, person probability.
+// several deviations from the mean, except where it is only darker, down to `shadowFloor` times
+// the mean brightness, with its chromaticity kept (a shadow). The model learns at `rate` per
+// frame, at a tenth of it where it sees a person, and widens the variance by clipped steps, so
+// that someone standing still is not learnt away at once. `restart` begins again from this frame.
+// Outputs: mean (and the frames learnt in w), variance, person probability.
 const char* const kBackgroundUpdateFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
 uniform sampler2D previousMean;
 uniform sampler2D previousVariance;
@@ -93,7 +93,10 @@ void main()
     float a = max(rate, learnt < warmUpFrames ? 1.0 / learnt : 0.0);
     a *= mix(1.0, 0.1, p);
     mean = vec4(m.xyz + a * d, min(learnt, warmUpFrames));
-    variance = vec4(max(mix(v, d * d, a), vec3(0.00002, 0.00002, 0.0001)), 0.0);
+    // The spread learns from deviations clipped at three times its own: a noisy pixel still
+    // widens it quickly, but a person standing still widens it only slowly, instead of at once
+    // by their whole difference from the scene.
+    variance = vec4(max(mix(v, min(d * d, 9.0 * v), a), vec3(0.00002, 0.00002, 0.0001)), 0.0);
     person = vec4(p, 0.0, 0.0, 1.0);
 }
 )";
@@ -218,7 +221,8 @@ void main()
 )";
 
 // The frame with the matte: the guided filter's coefficients (box means, bilinear from the
-// matte's size) applied to the frame's own brightness, then the threshold and its soft band.
+// matte's size) applied to the frame's own brightness, clamped to [0, 1], then the threshold
+// and its soft band.
 // Output: the input's colour times the matte, premultiplied, with the matte in alpha; or the
 // matte as grey.
 const char* const kMatteCompositeFragment = R"(#version 410 core
@@ -235,9 +239,12 @@ void main()
     vec4 colour = texture(frame, uv * frameMaxUV);
     vec3 straight = colour.a > 0.0 ? clamp(colour.rgb / colour.a, 0.0, 1.0) : vec3(0.0);
     vec2 ab = texture(coefficients, uv).rg;
-    float q = ab.x * dot(straight, vec3(0.299, 0.587, 0.114)) + ab.y;
-    float half_ = 0.5 * softness;
-    float matte = softness > 0.0 ? smoothstep(threshold - half_, threshold + half_, q) : step(threshold, q);
+    float q = clamp(ab.x * dot(straight, vec3(0.299, 0.587, 0.114)) + ab.y, 0.0, 1.0);
+    // The threshold runs just past both ends, so that 0 keeps everything and 1 nothing; the soft
+    // band narrows near the ends to stay between them.
+    float cut = mix(-0.001, 1.001, threshold);
+    float band = clamp(min(0.5 * softness, min(cut, 1.0 - cut)), 0.0, 0.5);
+    float matte = band > 0.0 ? smoothstep(cut - band, cut + band, q) : step(cut, q);
     if (showMatte)
         fragColor = vec4(vec3(matte), 1.0);
     else

@@ -36,9 +36,6 @@ void PersonSegmenter::Run(const FrameInput& frame) {
     runner.Run();
 }
 
-const NetworkDescription& NetworkForFrame(int width, int height) {
-    if (height > 0 && static_cast<double>(width) / height > 1.4) return LandscapeSegmentationNetwork();
-    return GeneralSegmentationNetwork();
-}
+const NetworkDescription& NetworkForFrame(int, int) { return GeneralSegmentationNetwork(); }
 
 }  // namespace matting

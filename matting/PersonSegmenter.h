@@ -40,8 +40,10 @@ private:
     ffglex::ScreenQuad quad;
 };
 
-// The network a frame of this size is best read with: the landscape one for frames wider than
-// about 4:3, the square one otherwise.
+// The network a frame of this size is read with: the square one, stretched over the frame, for
+// every shape. Measured against true mattes of people at 16:9, 4:3 and 9:16, it finds them better
+// than the landscape network (which misses people near the frame's edges) and than either one
+// letterboxed.
 const NetworkDescription& NetworkForFrame(int width, int height);
 
 }  // namespace matting

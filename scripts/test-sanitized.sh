@@ -4,11 +4,12 @@
 # plug-in's own code: its classes, the tracker, the host boundary and frames through the built
 # module, the crowd effect, the tracker end to end, the golden pictures, the analysis-field
 # passes, the shader assembly, the debris particles, the performance log and pass timers
-# (through the module too), lifecycle churn, resize storms, fuzzing and bad values. Any finding
-# fails the run.
+# (through the module too), lifecycle churn, resize storms, fuzzing and bad values, and Vyr
+# Alpha through its module. Any finding fails the run.
 #
-# Left out: the headless host's own tests (not the plug-in's code) and the apitrace frame audit
-# (a trace of the GL calls, which the sanitizers do not change).
+# Left out: the headless host's own tests (not the plug-in's code), the apitrace frame audit
+# (a trace of the GL calls, which the sanitizers do not change) and Vyr Alpha's quality tests
+# (OpenCV and the network's reference on the processor, long under the sanitizers).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"
@@ -27,11 +28,12 @@ executables=(
   tests/perf/perf_unit_tests
   tests/perf/perf_gl_tests
   tests/reliability/reliability_tests
+  tests/alpha/alpha_module_tests
 )
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_SANITIZE=ON -DVYR_BUILD_BENCH=OFF \
-  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability" >/dev/null
+  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability;alpha" >/dev/null
 # Executables whose tests CTest names by hand, one process per environment setting.
 targets=(plugin_clock_tests perf_module_tests)
 for executable in "${executables[@]}"; do targets+=("$(basename "$executable")"); done

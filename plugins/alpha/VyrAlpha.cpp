@@ -48,8 +48,10 @@ float VyrAlpha::Value(unsigned index) const {
 }
 
 void VyrAlpha::MatteSize(int width, int height, int& matteWidth, int& matteHeight) {
-    const int longer = std::max(width, height);
-    const double scale = longer > 320 ? 320.0 / longer : 1.0;
+    // At least the network's 256 rows and columns on the shorter side, so that gathering its
+    // probability loses none of it, and at least 320 on the longer.
+    const int longer = std::max(width, height), shorter = std::min(width, height);
+    const double scale = std::min(1.0, std::max(320.0 / std::max(longer, 1), 256.0 / std::max(shorter, 1)));
     matteWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
     matteHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
 }
@@ -90,6 +92,15 @@ bool VyrAlpha::Prepare(int width, int height, bool person, bool useBackground) {
     return true;
 }
 
+float VyrAlpha::FrameSeconds() {
+    const double hostTime = GetHostTime();
+    const bool advanced = hostTimeSeen && hostTime > lastHostTime;
+    const float seconds = advanced ? static_cast<float>(hostTime - lastHostTime) : GetClock().DeltaTime();
+    hostTimeSeen = true;
+    lastHostTime = hostTime;
+    return seconds;
+}
+
 FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
     if (!frame || frame->numInputTextures < 1 || !frame->inputTextures || !frame->inputTextures[0]) return FF_FAIL;
     const FFGLTextureStruct& input = *frame->inputTextures[0];
@@ -110,7 +121,7 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
     }
     if (failed) return Effect::RenderFrame(frame);
 
-    const float dt = std::clamp(GetClock().DeltaTime(), 0.0f, 0.5f);
+    const float dt = std::clamp(FrameSeconds(), 0.0f, 0.5f);
     const float smoothTime = std::max(Value(kSmoothTime), 0.0f);
     const float smoothing = smoothTime > 0.0f ? 1.0f - std::exp(-dt / smoothTime) : 1.0f;
     const float learnRate = std::clamp(Value(kLearnRate), 0.0f, 0.999f);
@@ -120,7 +131,10 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
         matting::MatteStateGuard guard;
         if (person) segmenter.Run(in);
         if (useBackground) {
-            if (relearnNow) background.Restart();
+            if (relearnNow) {
+                background.Restart();
+                refiner.Restart();
+            }
             background.Update(in, rate);
         }
         refiner.Gather(in, person ? &segmenter.Probability() : nullptr, useBackground ? &background.Person() : nullptr,

@@ -23,8 +23,9 @@ public:
     FFUInt32 RenderFrame(ProcessOpenGLStruct* frame) override;
     void ReleaseResources() override;
 
-    // The matte's working size for a picture of width x height: its longer side 320 pixels (or
-    // the picture's own size when smaller), the picture's aspect kept.
+    // The matte's working size for a picture of width x height: its shorter side at least 256
+    // pixels and its longer at least 320 (or the picture's own size when smaller), the
+    // picture's aspect kept.
     static void MatteSize(int width, int height, int& matteWidth, int& matteHeight);
 
     // For tests and benchmarks: the parts of the frame.
@@ -34,6 +35,10 @@ public:
 private:
     bool Prepare(int pictureWidth, int pictureHeight, bool person, bool background);
     float Value(unsigned index) const;
+    // Seconds since the previous frame: by the host's time where the host advances it (so that
+    // smoothing and learning follow the clip, also in a render faster or slower than real
+    // time), else by the plug-in's clock.
+    float FrameSeconds();
 
     matting::PersonSegmenter segmenter;
     matting::BackgroundModel background;
@@ -41,5 +46,7 @@ private:
     std::shared_ptr<ffglqs::ParamTrigger> relearn;
     int pictureWidth = 0, pictureHeight = 0;
     bool backgroundInUse = false;
+    bool hostTimeSeen = false;
+    double lastHostTime = 0.0;
     bool failed = false;  // a part could not be made: the frame passes through unchanged
 };

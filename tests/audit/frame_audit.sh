@@ -3,13 +3,18 @@
 # the first frames, a frame creates no GL object, makes no call that waits for the GPU, and
 # makes the same number of GL calls every frame. Prints the calls per steady frame.
 #
-#   frame_audit.sh APITRACE DRIVER MODULE WORKDIR
+#   frame_audit.sh APITRACE DRIVER MODULE WORKDIR SCENARIO...
+#
+# A scenario is "name|Parameter=value|...": a run of the module with those settings (by name or
+# display name, options by label), traced on its own; "name|" runs the defaults.
 #
 # Exits with 77 (which CTest reports as skipped), after printing why, when APITRACE is not an
 # executable (apitrace was not found when the build was configured) or the driver gets no GL
 # context.
 set -euo pipefail
 apitrace="$1"; driver="$2"; module="$3"; work="$4"
+shift 4
+scenarios=("$@")
 readonly kSkipped=77
 if [[ ! -x "$apitrace" ]]; then
   echo "skipped: apitrace was not found when the build was configured ('$apitrace');" \
@@ -18,15 +23,9 @@ if [[ ! -x "$apitrace" ]]; then
 fi
 mkdir -p "$work"
 
-scenarios=(
-  "defaults|"
-  "scale-75|Render Scale=75%"
-  "scale-50|Render Scale=50%"
-  "scale-full|Render Scale=Full"
-  "motion|Motion Mode=Motion"
-  "debris-digital|Material=Digital|Debris=1"
-  "debris-water-75|Material=Water|Debris=1|Render Scale=75%"
-)
+if ((${#scenarios[@]} == 0)); then
+  echo "no scenario given"; exit 2
+fi
 
 status=0
 for scenario in "${scenarios[@]}"; do

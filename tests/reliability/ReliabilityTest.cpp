@@ -16,6 +16,7 @@
 
 #include "GlTestSupport.h"
 #include "ModuleUnderTest.h"
+#include "PictureChecks.h"
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
 
@@ -37,22 +38,6 @@ std::vector<std::uint8_t> personPicture(std::uint32_t width, std::uint32_t heigh
             }
         }
     return pixels;
-}
-
-// Premultiplied-valid: every value finite, alpha in 0..1 and no colour channel above alpha.
-::testing::AssertionResult validPremultiplied(const std::vector<float>& pixels) {
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        const float a = pixels[i + 3];
-        for (int k = 0; k < 4; ++k)
-            if (!std::isfinite(pixels[i + k]) || pixels[i + k] < 0.0f)
-                return ::testing::AssertionFailure() << "pixel " << i / 4 << " channel " << k << " is " << pixels[i + k];
-        if (a > 1.0f) return ::testing::AssertionFailure() << "pixel " << i / 4 << " alpha " << a;
-        for (int k = 0; k < 3; ++k)
-            if (pixels[i + k] > a + 1e-6f)
-                return ::testing::AssertionFailure()
-                       << "pixel " << i / 4 << " channel " << k << " " << pixels[i + k] << " above alpha " << a;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 class Reliability : public vyrtest::GlTest {
@@ -166,7 +151,7 @@ TEST_F(Reliability, ResizeStorm) {
                                          headless::HostFramebuffer::Format::RGBA32F);
         for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(module.RunFrame(instance, input, output, frame / 60.0), FF_SUCCESS);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        EXPECT_TRUE(validPremultiplied(output.readFloat()));
+        EXPECT_TRUE(vyrtest::ValidPremultiplied(output.readFloat()));
         input.release();
         output.release();
     }
@@ -194,7 +179,7 @@ TEST_F(Reliability, BadParameterValues) {
             ASSERT_EQ(module.SetParameter(instance, index, value), FF_SUCCESS);
             ASSERT_EQ(module.RunFrame(instance, input, output, ++frame / 60.0), FF_SUCCESS);
             ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-            ASSERT_TRUE(validPremultiplied(output.readFloat()));
+            ASSERT_TRUE(vyrtest::ValidPremultiplied(output.readFloat()));
         }
         module.SetParameter(instance, index, defaults[index]);
     }
@@ -205,7 +190,7 @@ TEST_F(Reliability, BadParameterValues) {
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(module.RunFrame(instance, input, output, ++frame / 60.0), FF_SUCCESS);
             ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-            ASSERT_TRUE(validPremultiplied(output.readFloat()));
+            ASSERT_TRUE(vyrtest::ValidPremultiplied(output.readFloat()));
         }
     }
     EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
