@@ -4,8 +4,8 @@
 # plug-in's own code: its classes, the tracker, the host boundary and frames through the built
 # module, the crowd effect, the tracker end to end, the golden pictures, the analysis-field
 # passes, the shader assembly, the debris particles, the performance log and pass timers
-# (through the module too), lifecycle churn, resize storms, fuzzing and bad values, and Vyr
-# Alpha through its module. Any finding fails the run.
+# (through the module too), lifecycle churn, resize storms, fuzzing and bad values, the
+# segmentation network's passes, and Vyr Alpha through its module. Any finding fails the run.
 #
 # Left out: the headless host's own tests (not the plug-in's code), the apitrace frame audit
 # (a trace of the GL calls, which the sanitizers do not change) and Vyr Alpha's quality tests
@@ -28,12 +28,13 @@ executables=(
   tests/perf/perf_unit_tests
   tests/perf/perf_gl_tests
   tests/reliability/reliability_tests
+  tests/matting/matting_gl_tests
   tests/alpha/alpha_module_tests
 )
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_SANITIZE=ON -DVYR_BUILD_BENCH=OFF \
-  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability;alpha" >/dev/null
+  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability;matting;alpha" >/dev/null
 # Executables whose tests CTest names by hand, one process per environment setting.
 targets=(plugin_clock_tests perf_module_tests)
 for executable in "${executables[@]}"; do targets+=("$(basename "$executable")"); done
