@@ -2,7 +2,6 @@
 
 #include "ffglex/ScopedBindings.h"
 #include "matting/runtime/ConstantPacking.h"
-#include "matting/runtime/FloatTexture.h"
 #include "matting/runtime/NetworkPrograms.h"
 #include "matting/runtime/NetworkShaders.h"
 
@@ -82,8 +81,7 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
     }
     if (made) {
         const int rows = static_cast<int>(constants.size() / 4 / kWeightTextureWidth);
-        weights = CreateFloatTexture(kWeightTextureWidth, rows, GL_NEAREST, constants.data());
-        made = weights != 0 && glGetError() == GL_NO_ERROR;
+        made = AcquireSharedConstants(sharedConstants, network, kWeightTextureWidth, rows, constants);
         if (!made) error = "the constants' texture could not be made";
     }
     if (!made) {
@@ -99,8 +97,7 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
 void NetworkRunner::Release() {
     for (TensorTexture& tensor : tensors) ReleaseTensorTexture(tensor);
     tensors.clear();
-    if (weights != 0) glDeleteTextures(1, &weights);
-    weights = 0;
+    ReleaseSharedConstants(sharedConstants);
     if (programs) programs->Release();
     programs.reset();
     quad.Release();
@@ -150,7 +147,7 @@ void NetworkRunner::Run(const std::function<void(int)>& afterPass) {
     ffglex::ScopedTextureBinding unit2(GL_TEXTURE2, GL_TEXTURE_2D, 0);
     ffglex::ScopedTextureBinding unit3(GL_TEXTURE3, GL_TEXTURE_2D, 0);
     ffglex::ScopedTextureBinding unit4(GL_TEXTURE4, GL_TEXTURE_2D, 0);
-    Bind(kWeightsUnit, weights);
+    Bind(kWeightsUnit, sharedConstants.Texture());
     for (const NetworkPassDraw& draw : passes) {
         const NetworkPass& pass = draw.pass;
         ffglex::ShaderProgram& program = *draw.program;

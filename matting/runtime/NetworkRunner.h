@@ -1,6 +1,7 @@
 // Runs a segmentation network on the GPU inside the caller's GL context, as fragment passes:
 // every activation in a TensorTexture made once, the constants in one float texture uploaded
-// once, one program per kind of pass. A pass may do the work of several operations where that
+// once per GL context (shared by every runner of the network there), one program per kind of
+// pass. A pass may do the work of several operations where that
 // saves writing and reading a tensor (an activation after a convolution, a residual addition
 // after the convolution that feeds it, a channel gate folded into the next convolution).
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "ffglex/ScreenQuad.h"
 #include "matting/model/NetworkDescription.h"
+#include "matting/runtime/SharedConstants.h"
 #include "matting/runtime/TensorTexture.h"
 
 namespace matting {
@@ -61,8 +63,7 @@ public:
 private:
     const NetworkDescription* description = nullptr;
     std::vector<TensorTexture> tensors;
-    GLuint weights = 0;
-    int weightsWidth = 0;
+    SharedConstantsHandle sharedConstants;
     std::vector<NetworkPassDraw> passes;
     std::unique_ptr<NetworkPrograms> programs;
     ffglex::ScreenQuad quad;
