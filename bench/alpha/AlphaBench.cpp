@@ -145,7 +145,7 @@ NetworkFigures networkMs(const matting::NetworkDescription& description, int fra
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
     std::string error;
-    auto context = headless::GlContext::createEgl(error);
+    auto context = headless::GlContext::createDefault(error);
     if (!context || !context->makeCurrent()) {
         std::fprintf(stderr, "no GL context: %s\n", error.c_str());
         return 1;
