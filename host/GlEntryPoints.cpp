@@ -25,7 +25,10 @@ namespace {
     X(glIsTexture) X(glIsVertexArray) X(glLinkProgram) X(glMapBufferRange) X(glPixelStorei)             \
     X(glQueryCounter) X(glReadBuffer) X(glReadPixels) X(glShaderSource) X(glTexImage2D)                 \
     X(glTexParameteri) X(glTexSubImage2D) X(glTransformFeedbackVaryings) X(glUniform1f)                 \
-    X(glUniform1i) X(glUniform2f) X(glUniform2i) X(glUniform3f) X(glUniform3i) X(glDrawBuffers) X(glClearBufferuiv) X(glUniform4f) X(glUniform4fv) X(glUniform1fv)         \
+    X(glUniform1i) X(glUniform2f) X(glUniform2i) X(glUniform3f) X(glUniform3i) X(glUniform4f)           \
+    X(glUniform4fv) X(glUniform1fv) X(glDrawBuffers) X(glClearBufferuiv) X(glBindBufferRange)          \
+    X(glBindBufferBase) X(glGetIntegeri_v) X(glGetInteger64i_v) X(glGetUniformBlockIndex)              \
+    X(glUniformBlockBinding)                                                                           \
     X(glUnmapBuffer) X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
 
 struct EntryPoint {

@@ -120,7 +120,10 @@ NetworkFigures networkMs(const matting::NetworkDescription& description, int fra
         glFinish();
         times.push_back(msSince(start));
     }
-    NetworkFigures figures{median(times), runner.MultiplyAdds(), runner.PassCount()};
+    NetworkFigures figures;
+    figures.ms = median(times);
+    figures.multiplyAdds = runner.MultiplyAdds();
+    figures.passes = runner.PassCount();
     // Where the time goes: each pass waited for on its own, over a few runs.
     std::vector<std::vector<double>> passTimes(runner.PassCount());
     for (int round = 0; round < 5; ++round) {

@@ -1,7 +1,8 @@
 #include "matting/runtime/ConstantPacking.h"
 
+#include <algorithm>
+
 #include "matting/model/HalfFloat.h"
-#include "matting/runtime/NetworkShaders.h"
 
 namespace matting {
 
@@ -63,23 +64,47 @@ private:
 
 }  // namespace
 
-std::vector<float> PackConstants(const NetworkDescription& description, std::vector<NetworkPass>& passes) {
+PackedConstants PackConstants(const NetworkDescription& description, std::vector<NetworkPass>& passes, int blockSize,
+                              int alignment) {
+    PackedConstants packed;
     Packer packer(description);
+    alignment = std::max(alignment, 1);
     for (NetworkPass& pass : passes) {
+        pass.chunks.clear();
         if (pass.weightOperation < 0) continue;
         const OperationDescription& op = description.operations[pass.weightOperation];
-        pass.weightBase = packer.Count();
         const int outputChannels = ShapeOf(description.tensors[op.output]).channels;
-        packer.Bias(op.inputs[2], outputChannels);
+        const int slices = (outputChannels + 3) / 4;
+        // Bias and weights of each output slice, packed apart first, then gathered into chunks.
+        Packer bias(description), weights(description);
+        bias.Bias(op.inputs[2], outputChannels);
         if (pass.kind == PassKind::Depthwise)
-            packer.Depthwise(op.inputs[1]);
+            weights.Depthwise(op.inputs[1]);
         else
-            packer.Convolution(op.inputs[1]);
+            weights.Convolution(op.inputs[1]);
+        const int perSlice = weights.Count() / slices;
+        if (perSlice + 1 > blockSize) {
+            packed.error = "a convolution's constants for four output channels do not fit a uniform block";
+            return packed;
+        }
+        const int slicesPerChunk = std::max(1, blockSize / (perSlice + 1));
+        for (int first = 0; first < slices; first += slicesPerChunk) {
+            NetworkPass::ConstantChunk chunk;
+            chunk.firstSlice = first;
+            chunk.slices = std::min(slicesPerChunk, slices - first);
+            chunk.offset = (packer.Count() + alignment - 1) / alignment * alignment;
+            packer.texels.resize(static_cast<std::size_t>(chunk.offset) * 4, 0.0f);
+            packer.texels.insert(packer.texels.end(), bias.texels.begin() + first * 4,
+                                 bias.texels.begin() + (first + chunk.slices) * 4);
+            packer.texels.insert(packer.texels.end(), weights.texels.begin() + static_cast<std::size_t>(first) * perSlice * 4,
+                                 weights.texels.begin() + static_cast<std::size_t>(first + chunk.slices) * perSlice * 4);
+            pass.chunks.push_back(chunk);
+        }
     }
-    // At least one row, and whole rows.
-    const int rows = packer.Count() / kWeightTextureWidth + 1;
-    packer.texels.resize(static_cast<std::size_t>(rows) * kWeightTextureWidth * 4, 0.0f);
-    return std::move(packer.texels);
+    // Room for a whole block after the last chunk's start.
+    packer.texels.resize(static_cast<std::size_t>(packer.Count() + blockSize) * 4, 0.0f);
+    packed.values = std::move(packer.texels);
+    return packed;
 }
 
 }  // namespace matting

@@ -44,7 +44,14 @@ struct NetworkPass {
     bool alignCorners = false;
     bool halfPixelCenters = false;
     int weightOperation = -1;  // index of the operation whose constants the pass reads
-    int weightBase = 0;        // first texel of its constants in the constants texture
+    // The pass's draws: each covers a run of output slices whose constants fit one uniform
+    // block (see ConstantPacking.h).
+    struct ConstantChunk {
+        int firstSlice = 0;
+        int slices = 0;
+        int offset = 0;  // first vec4 of the chunk in the constants buffer
+    };
+    std::vector<ConstantChunk> chunks;
     std::vector<int> operations;  // every operation the pass does, in order
 };
 

@@ -15,8 +15,9 @@ std::string Define(const char* name, int value) {
     return std::string("#define ") + name + " " + std::to_string(value) + "\n";
 }
 
-std::string Defines(const NetworkDescription& description, const NetworkPass& pass) {
+std::string Defines(const NetworkDescription& description, const NetworkPass& pass, int constantBlock) {
     std::string text;
+    if (pass.weightOperation >= 0) text += Define("CONSTANT_BLOCK", constantBlock);
     if (pass.input.gate >= 0) text += "#define GATED\n";
     if (pass.combine != CombineCode::None) {
         text += "#define SECOND\n";
@@ -54,13 +55,15 @@ const char* Body(PassKind kind) {
 
 }  // namespace
 
-std::string NetworkPrograms::FragmentText(const NetworkDescription& description, const NetworkPass& pass) {
-    return std::string("#version 410 core\n") + Defines(description, pass) + kNetworkCommon + Body(pass.kind);
+std::string NetworkPrograms::FragmentText(const NetworkDescription& description, const NetworkPass& pass,
+                                          int constantBlock) {
+    return std::string("#version 410 core\n") + Defines(description, pass, constantBlock) + kNetworkCommon +
+           Body(pass.kind);
 }
 
 ffglex::ShaderProgram* NetworkPrograms::For(const NetworkDescription& description, const NetworkPass& pass,
                                             std::string& error) {
-    const std::string text = FragmentText(description, pass);
+    const std::string text = FragmentText(description, pass, constantBlock);
     auto found = programs.find(text);
     if (found != programs.end()) return found->second.get();
     auto program = std::make_unique<ffglex::ShaderProgram>();
@@ -68,6 +71,9 @@ ffglex::ShaderProgram* NetworkPrograms::For(const NetworkDescription& descriptio
         error = "a network pass program did not compile";
         return nullptr;
     }
+    // Every program takes its constants through the same binding point.
+    const GLuint block = glGetUniformBlockIndex(program->GetGLID(), "Constants");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(program->GetGLID(), block, kConstantsBinding);
     ffglex::ShaderProgram* made = program.get();
     programs.emplace(text, std::move(program));
     return made;

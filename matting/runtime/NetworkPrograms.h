@@ -14,6 +14,9 @@ namespace matting {
 
 class NetworkPrograms {
 public:
+    // `constantBlock`: the vec4s of the constants' uniform block in every program.
+    explicit NetworkPrograms(int constantBlock) : constantBlock(constantBlock) {}
+
     // The program for `pass`, compiled on first use; null (and the compiler's log in `error`)
     // when it does not compile.
     ffglex::ShaderProgram* For(const NetworkDescription& description, const NetworkPass& pass, std::string& error);
@@ -21,9 +24,11 @@ public:
     int Count() const { return static_cast<int>(programs.size()); }
 
     // The full fragment text of `pass`'s program.
-    static std::string FragmentText(const NetworkDescription& description, const NetworkPass& pass);
+    static std::string FragmentText(const NetworkDescription& description, const NetworkPass& pass,
+                                    int constantBlock);
 
 private:
+    int constantBlock;
     std::map<std::string, std::unique_ptr<ffglex::ShaderProgram>> programs;
 };
 

@@ -1,5 +1,7 @@
 #include "matting/runtime/NetworkRunner.h"
 
+#include <algorithm>
+
 #include "ffglex/ScopedBindings.h"
 #include "matting/runtime/ConstantPacking.h"
 #include "matting/runtime/NetworkPrograms.h"
@@ -10,7 +12,46 @@ namespace matting {
 namespace {
 
 // Texture units of a pass's inputs.
-enum Unit : int { kSourceUnit = 0, kWeightsUnit, kGateUnit, kSecondUnit, kSecondGateUnit, kUnitCount };
+enum Unit : int { kSourceUnit = 0, kGateUnit, kSecondUnit, kSecondGateUnit, kUnitCount };
+
+// The constants' uniform block: as large as the GL allows up to kLargestConstantBlock vec4s, and
+// the offset alignment of a bound range, in vec4s.
+int ConstantBlockSize() {
+    GLint bytes = 16384;
+    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &bytes);
+    return std::clamp(bytes / 16, 1024, kLargestConstantBlock);
+}
+int ConstantAlignment() {
+    GLint bytes = 256;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &bytes);
+    return std::max(1, (bytes + 15) / 16);
+}
+
+// The uniform buffer bound at the constants' binding point (with its range) and the generic
+// uniform buffer binding, put back as they were.
+class ConstantsBindingGuard {
+public:
+    ConstantsBindingGuard() {
+        glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &generic);
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, kConstantsBinding, &indexed);
+        glGetInteger64i_v(GL_UNIFORM_BUFFER_START, kConstantsBinding, &start);
+        glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, kConstantsBinding, &size);
+    }
+    ~ConstantsBindingGuard() {
+        if (indexed != 0 && size > 0)
+            glBindBufferRange(GL_UNIFORM_BUFFER, kConstantsBinding, static_cast<GLuint>(indexed),
+                              static_cast<GLintptr>(start), static_cast<GLsizeiptr>(size));
+        else
+            glBindBufferBase(GL_UNIFORM_BUFFER, kConstantsBinding, static_cast<GLuint>(indexed));
+        glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(generic));
+    }
+    ConstantsBindingGuard(const ConstantsBindingGuard&) = delete;
+    ConstantsBindingGuard& operator=(const ConstantsBindingGuard&) = delete;
+
+private:
+    GLint generic = 0, indexed = 0;
+    GLint64 start = 0, size = 0;
+};
 
 double PassMultiplyAdds(const NetworkDescription& description, const NetworkPass& pass) {
     if (pass.weightOperation < 0) return 0.0;
@@ -61,8 +102,14 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
         return false;
     }
     description = &network;
-    const std::vector<float> constants = PackConstants(network, plan.passes);
-    programs = std::make_unique<NetworkPrograms>();
+    constantBlock = ConstantBlockSize();
+    const PackedConstants constants = PackConstants(network, plan.passes, constantBlock, ConstantAlignment());
+    if (!constants.error.empty()) {
+        error = constants.error;
+        description = nullptr;
+        return false;
+    }
+    programs = std::make_unique<NetworkPrograms>(constantBlock);
     tensors.assign(network.tensorCount, TensorTexture{});
     multiplyAdds = 0.0;
     bool made = quad.Initialise();
@@ -80,9 +127,8 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
         passes.push_back(std::move(draw));
     }
     if (made) {
-        const int rows = static_cast<int>(constants.size() / 4 / kWeightTextureWidth);
-        made = AcquireSharedConstants(sharedConstants, network, kWeightTextureWidth, rows, constants);
-        if (!made) error = "the constants' texture could not be made";
+        made = AcquireSharedConstants(sharedConstants, network, constants.values);
+        if (!made) error = "the constants' buffer could not be made";
     }
     if (!made) {
         const std::string reason = error;
@@ -146,22 +192,18 @@ void NetworkRunner::Run(const std::function<void(int)>& afterPass) {
     ffglex::ScopedTextureBinding unit1(GL_TEXTURE1, GL_TEXTURE_2D, 0);
     ffglex::ScopedTextureBinding unit2(GL_TEXTURE2, GL_TEXTURE_2D, 0);
     ffglex::ScopedTextureBinding unit3(GL_TEXTURE3, GL_TEXTURE_2D, 0);
-    ffglex::ScopedTextureBinding unit4(GL_TEXTURE4, GL_TEXTURE_2D, 0);
-    Bind(kWeightsUnit, sharedConstants.Texture());
+    ConstantsBindingGuard constantsGuard;
     for (const NetworkPassDraw& draw : passes) {
         const NetworkPass& pass = draw.pass;
         ffglex::ShaderProgram& program = *draw.program;
         const TensorTexture& out = tensors[pass.output];
         const TensorTexture& in = tensors[pass.input.tensor];
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out.framebuffer);
-        glViewport(0, 0, out.TextureWidth(), out.height);
         program.Use();
         program.Set("source", static_cast<int>(kSourceUnit));
-        program.Set("weights", static_cast<int>(kWeightsUnit));
         program.Set("gate", static_cast<int>(kGateUnit));
         program.Set("second", static_cast<int>(kSecondUnit));
         program.Set("secondGate", static_cast<int>(kSecondGateUnit));
-        program.Set("weightBase", pass.weightBase);
         SetInt3(program, "sourceShape", in.height, in.width, in.Slices());
         SetInt3(program, "outputShape", out.height, out.width, out.Slices());
         SetInt2(program, "padding", pass.padTop, pass.padLeft);
@@ -182,7 +224,19 @@ void NetworkRunner::Run(const std::function<void(int)>& afterPass) {
             program.Set("scale", scaleOf(in.height, out.height), scaleOf(in.width, out.width));
             program.Set("halfPixelCenters", pass.halfPixelCenters ? 1 : 0);
         }
-        quad.Draw();
+        if (pass.chunks.empty()) {
+            glViewport(0, 0, out.TextureWidth(), out.height);
+            quad.Draw();
+        }
+        // A convolution draws each run of output slices with its own constants bound.
+        for (const NetworkPass::ConstantChunk& chunk : pass.chunks) {
+            glBindBufferRange(GL_UNIFORM_BUFFER, kConstantsBinding, sharedConstants.Buffer(),
+                              static_cast<GLintptr>(chunk.offset) * 16, static_cast<GLsizeiptr>(constantBlock) * 16);
+            program.Set("firstSlice", chunk.firstSlice);
+            program.Set("chunkSlices", chunk.slices);
+            glViewport(chunk.firstSlice * out.width, 0, chunk.slices * out.width, out.height);
+            quad.Draw();
+        }
         if (afterPass) afterPass(static_cast<int>(&draw - passes.data()));
     }
 }

@@ -1,5 +1,5 @@
 // Runs a segmentation network on the GPU inside the caller's GL context, as fragment passes:
-// every activation in a TensorTexture made once, the constants in one float texture uploaded
+// every activation in a TensorTexture made once, the constants in one uniform buffer uploaded
 // once per GL context (shared by every runner of the network there), one program per kind of
 // pass. A pass may do the work of several operations where that
 // saves writing and reading a tensor (an activation after a convolution, a residual addition
@@ -46,8 +46,8 @@ public:
     // one folded into a pass holds nothing).
     const TensorTexture& Activation(int tensorIndex) const;
 
-    // Runs every pass. Draws with the caller's vertex array unbound and puts back the
-    // framebuffer, program, texture units 0 to 3, viewport and blending as they were.
+    // Runs every pass. Puts back the draw framebuffer, program, texture units 0 to 3, viewport
+    // and the uniform buffer bindings as they were.
     void Run();
     // Same, calling `afterPass(i)` once pass i is drawn (for profiling: the caller may wait for
     // the GPU there).
@@ -64,6 +64,7 @@ private:
     const NetworkDescription* description = nullptr;
     std::vector<TensorTexture> tensors;
     SharedConstantsHandle sharedConstants;
+    int constantBlock = 0;  // vec4s of the constants' uniform block
     std::vector<NetworkPassDraw> passes;
     std::unique_ptr<NetworkPrograms> programs;
     ffglex::ScreenQuad quad;

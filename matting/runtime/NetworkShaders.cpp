@@ -33,8 +33,15 @@ out vec4 fragColor;
 uniform sampler2D source;
 uniform ivec3 sourceShape;   // height, width, slices
 uniform ivec3 outputShape;   // height, width, slices
-uniform sampler2D weights;
-uniform int weightBase;
+#ifdef CONSTANT_BLOCK
+// This draw's constants: its output slices' biases, then their weights.
+layout(std140) uniform Constants
+{
+    vec4 constants[CONSTANT_BLOCK];
+};
+uniform int firstSlice;  // the first output slice of this draw
+uniform int chunkSlices; // how many output slices its constants hold
+#endif
 #ifdef GATED
 uniform sampler2D gate;
 #endif
@@ -46,11 +53,12 @@ uniform ivec3 secondShape;
 uniform sampler2D secondGate;
 #endif
 
+#ifdef CONSTANT_BLOCK
 vec4 weightAt(int index)
 {
-    index += weightBase;
-    return texelFetch(weights, ivec2(index & 1023, index >> 10), 0);
+    return constants[index];
 }
+#endif
 
 vec4 activate(vec4 v, int code)
 {
@@ -110,18 +118,19 @@ vec4 finish(vec4 v, ivec3 o)
 }
 )";
 
-// Constants: output slice so's bias at so, then for each output slice, kernel tap and input
-// slice, four texels: the weights of input channels 4si .. 4si+3 for output channels
-// 4so .. 4so+3 (so that mat4(four texels) * input texel is their contribution).
-// KERNEL_H, KERNEL_W and STRIDE_H, STRIDE_W are defines; padTop, padLeft uniforms.
+// Constants of a run of output slices: slice so's bias at so - firstSlice, then for each output
+// slice, kernel tap and input slice, four vec4s: the weights of input channels 4si .. 4si+3 for
+// output channels 4so .. 4so+3 (so that mat4(the four) * input texel is their contribution).
+// KERNEL_H, KERNEL_W and STRIDE_H, STRIDE_W are defines; the padding a uniform.
 const char* const kConvolutionBody = R"(
 uniform ivec2 padding;  // top, left
 void main()
 {
     ivec3 o = outputPosition();
     int slices = sourceShape.z;
-    vec4 sum = weightAt(o.z);
-    int base = outputShape.z + o.z * KERNEL_H * KERNEL_W * slices * 4;
+    int slice = o.z - firstSlice;
+    vec4 sum = weightAt(slice);
+    int base = chunkSlices + slice * KERNEL_H * KERNEL_W * slices * 4;
     for (int ky = 0; ky < KERNEL_H; ++ky) {
         int row = o.x * STRIDE_H + ky - padding.x;
         for (int kx = 0; kx < KERNEL_W; ++kx) {
@@ -139,14 +148,16 @@ void main()
 }
 )";
 
-// Constants: slice s's bias at s, then slice s's taps at slices + s * KERNEL_H * KERNEL_W + tap.
+// Constants of a run of slices: slice s's bias at s - firstSlice, then its taps from
+// chunkSlices + (s - firstSlice) * KERNEL_H * KERNEL_W.
 const char* const kDepthwiseBody = R"(
 uniform ivec2 padding;  // top, left
 void main()
 {
     ivec3 o = outputPosition();
-    vec4 sum = weightAt(o.z);
-    int base = outputShape.z + o.z * KERNEL_H * KERNEL_W;
+    int slice = o.z - firstSlice;
+    vec4 sum = weightAt(slice);
+    int base = chunkSlices + slice * KERNEL_H * KERNEL_W;
     for (int ky = 0; ky < KERNEL_H; ++ky) {
         int row = o.x * STRIDE_H + ky - padding.x;
         for (int kx = 0; kx < KERNEL_W; ++kx) {
@@ -167,8 +178,9 @@ void main()
     int slices = sourceShape.z;
     int row = o.x / STRIDE_H, column = o.y / STRIDE_W;
     int tap = (o.x - row * STRIDE_H) * KERNEL_W + (o.y - column * STRIDE_W);
-    int base = outputShape.z + (o.z * KERNEL_H * KERNEL_W + tap) * slices * 4;
-    vec4 sum = weightAt(o.z);
+    int slice = o.z - firstSlice;
+    int base = chunkSlices + (slice * KERNEL_H * KERNEL_W + tap) * slices * 4;
+    vec4 sum = weightAt(slice);
     for (int s = 0; s < slices; ++s) {
         int w = base + s * 4;
         sum += mat4(weightAt(w), weightAt(w + 1), weightAt(w + 2), weightAt(w + 3)) * sourceAt(row, column, s);

@@ -1,7 +1,9 @@
-// The GLSL of the network's passes. Each pass draws the whole output tensor; a fragment works
-// out one texel: four channels of one pixel (see TensorTexture.h for the layout). Constants come
-// from one float texture, `weights`, read as a row-major run of texels from `weightBase`.
-// A program text is the common part, then defines that fix its kind's variant, then its body.
+// The GLSL of the network's passes. Each pass draws the whole output tensor (a convolution may
+// draw it in runs of output slices); a fragment works out one texel: four channels of one pixel
+// (see TensorTexture.h for the layout). Constants come from a uniform block, `Constants`,
+// holding the current run's (see ConstantPacking.h): uniform reads cost far less than texture
+// reads, and every fragment of a draw reads the same ones. A program text is the version, then
+// defines that fix its kind's variant, then the common part, then its body.
 #pragma once
 
 namespace matting {
@@ -16,7 +18,10 @@ extern const char* const kGlobalAveragePoolBody;
 extern const char* const kResizeBody;
 extern const char* const kElementwiseBody;
 
-// Width of the constants texture, a power of two (texel i sits at (i % width, i / width)).
-constexpr int kWeightTextureWidth = 1024;
+// The uniform block binding the constants come through.
+constexpr int kConstantsBinding = 0;
+// The most vec4s of constants a program's block declares (64 KiB, the size every current
+// desktop GL gives; a smaller GL gets blocks of its own size).
+constexpr int kLargestConstantBlock = 4096;
 
 }  // namespace matting

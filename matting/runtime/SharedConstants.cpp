@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "matting/runtime/FloatTexture.h"
+#include "ffglex/ScopedBindings.h"
 #include "platform/GlContextIdentity.h"
 
 namespace matting {
@@ -14,7 +14,7 @@ struct SharedConstantsEntry {
     const NetworkDescription* network = nullptr;
     std::uint64_t contentHash = 0;  // of the texels: a description at a reused address is another network
     std::size_t size = 0;
-    GLuint texture = 0;
+    GLuint buffer = 0;
     int references = 0;
 
     bool Holds(platform::GlContextId inContext, const NetworkDescription& of, std::uint64_t hash, std::size_t count) const {
@@ -40,9 +40,9 @@ std::uint64_t HashOf(const std::vector<float>& texels) {
 }
 }  // namespace
 
-GLuint SharedConstantsHandle::Texture() const { return entry ? entry->texture : 0; }
+GLuint SharedConstantsHandle::Buffer() const { return entry ? entry->buffer : 0; }
 
-bool AcquireSharedConstants(SharedConstantsHandle& handle, const NetworkDescription& network, int width, int height,
+bool AcquireSharedConstants(SharedConstantsHandle& handle, const NetworkDescription& network,
                             const std::vector<float>& texels) {
     const platform::GlContextId context = platform::currentGlContext();
     const std::uint64_t hash = HashOf(texels);
@@ -55,15 +55,20 @@ bool AcquireSharedConstants(SharedConstantsHandle& handle, const NetworkDescript
             return true;
         }
     }
-    if (texels.size() < static_cast<std::size_t>(width) * height * 4) return false;
+    if (texels.empty()) return false;
     auto entry = std::make_unique<SharedConstantsEntry>();
     entry->context = context;
     entry->network = &network;
     entry->contentHash = hash;
     entry->size = texels.size();
     entry->references = 1;
-    entry->texture = CreateFloatTexture(width, height, GL_NEAREST, texels.data());
-    if (entry->texture == 0) return false;
+    glGenBuffers(1, &entry->buffer);
+    if (entry->buffer == 0) return false;
+    {
+        ffglex::ScopedBufferBinding binding(GL_UNIFORM_BUFFER, entry->buffer);
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(texels.size() * sizeof(float)), texels.data(),
+                     GL_STATIC_DRAW);
+    }
     handle.entry = entry.get();
     registry().push_back(std::move(entry));
     return true;
@@ -76,9 +81,9 @@ void ReleaseSharedConstants(SharedConstantsHandle& handle) {
     auto& entries = registry();
     auto it = std::find_if(entries.begin(), entries.end(), [held](const auto& e) { return e.get() == held; });
     if (it == entries.end()) return;
-    // GL names belong to their context: deleted only while it is current, otherwise the texture
+    // GL names belong to their context: deleted only while it is current, otherwise the buffer
     // goes away with its context.
-    if (held->context == platform::currentGlContext() && held->texture != 0) glDeleteTextures(1, &held->texture);
+    if (held->context == platform::currentGlContext() && held->buffer != 0) glDeleteBuffers(1, &held->buffer);
     entries.erase(it);
 }
 

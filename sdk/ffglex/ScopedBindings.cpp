@@ -72,9 +72,19 @@ ScopedVAOBinding::ScopedVAOBinding(GLuint vertexArray) {
 
 ScopedVAOBinding::~ScopedVAOBinding() { glBindVertexArray(static_cast<GLuint>(previous)); }
 
+namespace {
+GLenum BindingQuery(GLenum target) {
+    switch (target) {
+        case GL_PIXEL_PACK_BUFFER: return GL_PIXEL_PACK_BUFFER_BINDING;
+        case GL_PIXEL_UNPACK_BUFFER: return GL_PIXEL_UNPACK_BUFFER_BINDING;
+        case GL_UNIFORM_BUFFER: return GL_UNIFORM_BUFFER_BINDING;
+        default: return GL_ARRAY_BUFFER_BINDING;
+    }
+}
+}  // namespace
+
 ScopedBufferBinding::ScopedBufferBinding(GLenum bufferTarget, GLuint buffer) : target(bufferTarget) {
-    glGetIntegerv(target == GL_PIXEL_PACK_BUFFER ? GL_PIXEL_PACK_BUFFER_BINDING : GL_ARRAY_BUFFER_BINDING,
-                  &previous);
+    glGetIntegerv(BindingQuery(target), &previous);
     glBindBuffer(target, buffer);
 }
 

@@ -86,7 +86,8 @@ private:
     GLint previous = 0;
 };
 
-// Binds a buffer to GL_ARRAY_BUFFER or GL_PIXEL_PACK_BUFFER and restores the previous one.
+// Binds a buffer to GL_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER or
+// GL_UNIFORM_BUFFER and restores the previous one.
 class ScopedBufferBinding {
 public:
     ScopedBufferBinding(GLenum target, GLuint buffer);

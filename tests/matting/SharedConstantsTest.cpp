@@ -1,5 +1,5 @@
 // The constants of a network are uploaded once per GL context: runners of the same network share
-// one texture, the last one out deletes it, and a different network never shares another's.
+// one buffer, the last one out deletes it, and a different network never shares another's.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -12,18 +12,19 @@ namespace {
 
 class SharedNetworkConstants : public vyrtest::GlTest {};
 
-TEST_F(SharedNetworkConstants, RunnersOfOneNetworkShareOneTextureUntilTheLastLetsGo) {
+TEST_F(SharedNetworkConstants, RunnersOfOneNetworkShareOneBufferUntilTheLastLetsGo) {
     const vyrtest::GlObjectCounts before = vyrtest::CountGlObjects();
     matting::NetworkRunner first, second;
     ASSERT_TRUE(first.Initialise(matting::GeneralSegmentationNetwork())) << first.Error();
     ASSERT_TRUE(second.Initialise(matting::GeneralSegmentationNetwork())) << second.Error();
     const vyrtest::GlObjectCounts both = vyrtest::CountGlObjects();
 
-    // A third runner adds its own tensors but no second constants texture.
+    // A third runner adds its own tensors but no second constants buffer.
     matting::NetworkRunner third;
     ASSERT_TRUE(third.Initialise(matting::GeneralSegmentationNetwork())) << third.Error();
-    const int tensorTextures = vyrtest::CountGlObjects().framebuffers - both.framebuffers;
-    EXPECT_EQ(vyrtest::CountGlObjects().textures - both.textures, tensorTextures) << "only its tensors' textures";
+    const vyrtest::GlObjectCounts three = vyrtest::CountGlObjects();
+    EXPECT_EQ(three.textures - both.textures, three.framebuffers - both.framebuffers) << "only its tensors' textures";
+    EXPECT_EQ(three.buffers, both.buffers) << "no constants of its own";
     third.Release();
 
     // Both runners still compute after one lets go of the shared texture.
