@@ -24,7 +24,8 @@ TEST_F(SharedNetworkConstants, RunnersOfOneNetworkShareOneBufferUntilTheLastLets
     ASSERT_TRUE(third.Initialise(matting::GeneralSegmentationNetwork())) << third.Error();
     const vyrtest::GlObjectCounts three = vyrtest::CountGlObjects();
     EXPECT_EQ(three.textures - both.textures, three.framebuffers - both.framebuffers) << "only its tensors' textures";
-    EXPECT_EQ(three.buffers, both.buffers) << "no constants of its own";
+    EXPECT_EQ(three.buffers - both.buffers, three.vertexArrays - both.vertexArrays)
+        << "only its screen quad's vertex buffer, no constants of its own";
     third.Release();
 
     // Both runners still compute after one lets go of the shared texture.
