@@ -574,25 +574,21 @@ int CraftedNetwork::Resize(int from, int height, int width, bool alignCorners, b
     return out;
 }
 
-int CraftedNetwork::Add(int a, int b, Activation activation) {
+// An elementwise operation of two operands; its output has the larger operand's shape (a
+// channel vector broadcasts over a plane).
+int CraftedNetwork::Combine(OpKind kind, int a, int b, Activation activation) {
     const matting::PlaneShape shape = Shape(a).height * Shape(a).width >= Shape(b).height * Shape(b).width ? Shape(a)
                                                                                                            : Shape(b);
     const int out = NewActivation(shape.height, shape.width, shape.channels);
-    matting::OperationDescription op = Operation(OpKind::Add, a, b, -1, out);
+    matting::OperationDescription op = Operation(kind, a, b, -1, out);
     op.activation = activation;
     AddOperation(op);
     return out;
 }
 
-int CraftedNetwork::Mul(int a, int b, Activation activation) {
-    const matting::PlaneShape shape = Shape(a).height * Shape(a).width >= Shape(b).height * Shape(b).width ? Shape(a)
-                                                                                                           : Shape(b);
-    const int out = NewActivation(shape.height, shape.width, shape.channels);
-    matting::OperationDescription op = Operation(OpKind::Mul, a, b, -1, out);
-    op.activation = activation;
-    AddOperation(op);
-    return out;
-}
+int CraftedNetwork::Add(int a, int b, Activation activation) { return Combine(OpKind::Add, a, b, activation); }
+
+int CraftedNetwork::Mul(int a, int b, Activation activation) { return Combine(OpKind::Mul, a, b, activation); }
 
 int CraftedNetwork::Relu(int from) {
     const matting::PlaneShape in = Shape(from);

@@ -184,6 +184,7 @@ public:
     RefTensor RandomInput(double range);
 
 private:
+    int Combine(matting::OpKind kind, int a, int b, matting::Activation activation);
     std::mt19937 random;
     std::vector<matting::TensorDescription> tensors;
     std::vector<matting::OperationDescription> operations;
