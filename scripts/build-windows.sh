@@ -30,14 +30,12 @@ cp "$cache/glew-2.2.0/LICENSE.txt" "$stage/LICENSE-GLEW.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/LICENSE-MinGW-w64-runtime.txt"
 cp /usr/share/common-licenses/Apache-2.0 "$stage/LICENSE-selfie-segmentation-models.txt"
 cat >"$stage/NOTICE-selfie-segmentation-models.txt" <<'NOTICE'
-Vyr_Alpha.dll contains two person-segmentation models of MediaPipe Selfie Segmentation
-(https://google.github.io/mediapipe/solutions/selfie_segmentation), taken from the npm package
-@mediapipe/selfie_segmentation, version 0.1.1675465747:
+Vyr_Alpha.dll contains a person-segmentation model of MediaPipe Selfie Segmentation
+(https://google.github.io/mediapipe/solutions/selfie_segmentation), selfie_segmentation.tflite,
+taken from the npm package @mediapipe/selfie_segmentation, version 0.1.1675465747 (whose
+selfie_segmentation_landscape.tflite the project's tests also use).
 
-  selfie_segmentation.tflite
-  selfie_segmentation_landscape.tflite
-
-Their operations and weights are compiled into Vyr_Alpha.dll as constants when it is built;
+Its operations and weights are compiled into Vyr_Alpha.dll as constants when it is built;
 the DLL reads no model file at run time. The models are licensed under the Apache License,
 Version 2.0; its text is in LICENSE-selfie-segmentation-models.txt.
 NOTICE
