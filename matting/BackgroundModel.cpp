@@ -2,6 +2,7 @@
 
 #include "matting/MattePass.h"
 #include "matting/MatteShaders.h"
+#include "matting/runtime/SamplerUnits.h"
 
 namespace matting {
 
@@ -19,6 +20,7 @@ bool BackgroundModel::Initialise(int width, int height) {
         Release();
         return false;
     }
+    AssignSamplerUnits(program, {{"frame", 0}, {"previousMean", 1}, {"previousVariance", 2}});
     restart = true;
     return true;
 }
@@ -44,9 +46,6 @@ void BackgroundModel::Update(const FrameInput& frame, float rate) {
     BindTexture(0, frame.texture);
     BindTexture(1, means[newest].texture);
     BindTexture(2, variances[newest].texture);
-    program.Set("frame", 0);
-    program.Set("previousMean", 1);
-    program.Set("previousVariance", 2);
     program.Set("frameMaxUV", frame.maxU, frame.maxV);
     program.Set("footprint", 1.0f / static_cast<float>(person.width), 1.0f / static_cast<float>(person.height));
     program.Set("rate", rate);

@@ -5,6 +5,7 @@
 
 #include "matting/MattePass.h"
 #include "matting/MatteShaders.h"
+#include "matting/runtime/SamplerUnits.h"
 
 namespace matting {
 
@@ -35,6 +36,12 @@ bool MatteRefiner::Initialise(int width, int height) {
         Release();
         return false;
     }
+    AssignSamplerUnits(gatherProgram, {{"frame", 0}, {"network", 1}, {"background", 2}, {"previousMatte", 3}});
+    AssignSamplerUnits(growProgram, {{"matte", 0}});
+    AssignSamplerUnits(statisticsProgram, {{"matte", 0}});
+    AssignSamplerUnits(verticalProgram, {{"source", 0}});
+    AssignSamplerUnits(coefficientsProgram, {{"means", 0}});
+    AssignSamplerUnits(compositeProgram, {{"frame", 0}, {"coefficients", 1}});
     restart = true;
     ready = true;
     return true;
@@ -62,10 +69,6 @@ void MatteRefiner::Gather(const FrameInput& frame, const TensorTexture* network,
     BindTexture(1, network ? network->texture : 0);
     BindTexture(2, background ? background->texture : 0);
     BindTexture(3, history[newest].texture);
-    gatherProgram.Set("frame", 0);
-    gatherProgram.Set("network", 1);
-    gatherProgram.Set("background", 2);
-    gatherProgram.Set("previousMatte", 3);
     gatherProgram.Set("frameMaxUV", frame.maxU, frame.maxV);
     gatherProgram.Set("footprint", 1.0f / static_cast<float>(into.width), 1.0f / static_cast<float>(into.height));
     if (network) {
@@ -83,9 +86,6 @@ void MatteRefiner::Gather(const FrameInput& frame, const TensorTexture* network,
 void MatteRefiner::Box(const MatteTarget& source, ffglex::ShaderProgram& program, MatteTarget& into) {
     BeginPass(into.framebuffer, into.width, into.height, program);
     BindTexture(0, source.texture);
-    program.Set("source", 0);
-    program.Set("means", 0);
-    program.Set("matte", 0);
     program.Set("texel", 1.0f / static_cast<float>(into.width), 1.0f / static_cast<float>(into.height));
     program.Set("radius", GuidedRadius(into.width));
     program.Set("epsilon", kGuidedEpsilon);
@@ -102,7 +102,6 @@ void MatteRefiner::Refine(float growTexels) {
             MatteTarget& into = grown[axis];
             BeginPass(into.framebuffer, into.width, into.height, growProgram);
             BindTexture(0, matte->texture);
-            growProgram.Set("matte", 0);
             growProgram.Set("direction", steps[axis][0], steps[axis][1]);
             growProgram.Set("radius", radius);
             growProgram.Set("grow", growTexels > 0.0f ? 1 : 0);
@@ -122,8 +121,6 @@ void MatteRefiner::Composite(const FrameInput& frame, const MatteLook& look) {
     compositeProgram.Use();
     BindTexture(0, frame.texture);
     BindTexture(1, refined->texture);
-    compositeProgram.Set("frame", 0);
-    compositeProgram.Set("coefficients", 1);
     compositeProgram.Set("frameMaxUV", frame.maxU, frame.maxV);
     compositeProgram.Set("threshold", look.threshold);
     compositeProgram.Set("softness", std::max(look.softness, 0.0f));

@@ -2,6 +2,7 @@
 
 #include "matting/MattePass.h"
 #include "matting/MatteShaders.h"
+#include "matting/runtime/SamplerUnits.h"
 
 namespace matting {
 
@@ -12,6 +13,7 @@ bool PersonSegmenter::Initialise(const NetworkDescription& description) {
         Release();
         return false;
     }
+    AssignSamplerUnits(inputProgram, {{"frame", 0}});
     network = &description;
     return true;
 }
@@ -28,7 +30,6 @@ void PersonSegmenter::Run(const FrameInput& frame) {
     const TensorTexture& input = runner.Input();
     BeginPass(input.framebuffer, input.TextureWidth(), input.height, inputProgram);
     BindTexture(0, frame.texture);
-    inputProgram.Set("frame", 0);
     inputProgram.Set("frameMaxUV", frame.maxU, frame.maxV);
     inputProgram.Set("tensorSize", static_cast<float>(input.width), static_cast<float>(input.height));
     inputProgram.Set("footprint", 1.0f / static_cast<float>(input.width), 1.0f / static_cast<float>(input.height));

@@ -1,6 +1,7 @@
 #include "matting/runtime/NetworkPrograms.h"
 
 #include "matting/runtime/NetworkShaders.h"
+#include "matting/runtime/SamplerUnits.h"
 
 namespace matting {
 
@@ -71,6 +72,8 @@ ffglex::ShaderProgram* NetworkPrograms::For(const NetworkDescription& descriptio
         error = "a network pass program did not compile";
         return nullptr;
     }
+    AssignSamplerUnits(*program,
+                       {{"source", kSourceUnit}, {"gate", kGateUnit}, {"second", kSecondUnit}, {"secondGate", kSecondGateUnit}});
     // Every program takes its constants through the same binding point.
     const GLuint block = glGetUniformBlockIndex(program->GetGLID(), "Constants");
     if (block != GL_INVALID_INDEX) glUniformBlockBinding(program->GetGLID(), block, kConstantsBinding);

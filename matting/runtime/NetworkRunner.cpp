@@ -11,9 +11,6 @@ namespace matting {
 
 namespace {
 
-// Texture units of a pass's inputs.
-enum Unit : int { kSourceUnit = 0, kGateUnit, kSecondUnit, kSecondGateUnit, kUnitCount };
-
 // The constants' uniform block: as large as the GL allows up to kLargestConstantBlock vec4s, and
 // the offset alignment of a bound range, in vec4s.
 int ConstantBlockSize() {
@@ -200,10 +197,6 @@ void NetworkRunner::Run(const std::function<void(int)>& afterPass) {
         const TensorTexture& in = tensors[pass.input.tensor];
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out.framebuffer);
         program.Use();
-        program.Set("source", static_cast<int>(kSourceUnit));
-        program.Set("gate", static_cast<int>(kGateUnit));
-        program.Set("second", static_cast<int>(kSecondUnit));
-        program.Set("secondGate", static_cast<int>(kSecondGateUnit));
         SetInt3(program, "sourceShape", in.height, in.width, in.Slices());
         SetInt3(program, "outputShape", out.height, out.width, out.Slices());
         SetInt2(program, "padding", pass.padTop, pass.padLeft);

@@ -18,6 +18,9 @@ extern const char* const kGlobalAveragePoolBody;
 extern const char* const kResizeBody;
 extern const char* const kElementwiseBody;
 
+// The texture units a pass's samplers read.
+enum NetworkTextureUnit : int { kSourceUnit = 0, kGateUnit, kSecondUnit, kSecondGateUnit };
+
 // The uniform block binding the constants come through.
 constexpr int kConstantsBinding = 0;
 // The most vec4s of constants a program's block declares (64 KiB, the size every current

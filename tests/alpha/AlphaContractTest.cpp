@@ -273,20 +273,8 @@ TEST_F(AlphaContract, HandsTheHostStateBack) {
     headless::HostFramebuffer output(width, height), otherRead(8, 8);
 
     // A host program, a texture on each of the first sixteen units and an unusual active unit.
-    ffglex::ShaderProgram hostProgram;
-    ASSERT_TRUE(vyrtest::Compile(hostProgram, vyrtest::kProbeVertexShader,
-                                 "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n"));
-    std::vector<GLuint> hostTextures(16);
-    glGenTextures(16, hostTextures.data());
-    for (int unit = 0; unit < 16; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, hostTextures[unit]);
-    }
-    glActiveTexture(GL_TEXTURE3);
-    glUseProgram(hostProgram.GetGLID());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output.fbo());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, otherRead.fbo());
-    glViewport(0, 0, width, height);
+    vyrtest::BusyHostState host;
+    ASSERT_TRUE(host.Begin(output.fbo(), otherRead.fbo(), width, height));
 
     int frame = 0;
     for (const std::vector<Setting>& route : kRoutes) {
@@ -302,11 +290,7 @@ TEST_F(AlphaContract, HandsTheHostStateBack) {
             ADD_FAILURE() << line;
     }
 
-    glUseProgram(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glDeleteTextures(16, hostTextures.data());
-    hostProgram.Release();
+    host.End();
     input.release();
     output.release();
     otherRead.release();

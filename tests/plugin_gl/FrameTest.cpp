@@ -99,20 +99,8 @@ TEST_F(ModuleFrames, HostStateIsHandedBackAfterEveryFrame) {
     ASSERT_NE(instance, nullptr);
 
     // A host program, bound textures on the first sixteen units and an unusual active unit.
-    ffglex::ShaderProgram hostProgram;
-    ASSERT_TRUE(vyrtest::Compile(hostProgram, vyrtest::kProbeVertexShader,
-                                 "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n"));
-    std::vector<GLuint> hostTextures(16);
-    glGenTextures(16, hostTextures.data());
-    for (int unit = 0; unit < 16; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, hostTextures[unit]);
-    }
-    glActiveTexture(GL_TEXTURE3);
-    glUseProgram(hostProgram.GetGLID());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output.fbo());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, otherRead.fbo());
-    glViewport(0, 0, width, height);
+    vyrtest::BusyHostState host;
+    ASSERT_TRUE(host.Begin(output.fbo(), otherRead.fbo(), width, height));
     glClearColor(0.1f, 0.2f, 0.3f, 0.4f);
 
     // Several option settings take different routes through a frame.
@@ -137,10 +125,7 @@ TEST_F(ModuleFrames, HostStateIsHandedBackAfterEveryFrame) {
         expectSameState(before, HostState::Read(16));
     }
 
-    glUseProgram(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteTextures(16, hostTextures.data());
-    hostProgram.Release();
+    host.End();
     EXPECT_EQ(module.Deinstantiate(instance), FF_SUCCESS);
     input.release();
     output.release();

@@ -150,6 +150,35 @@ bool GlObjectCounts::operator==(const GlObjectCounts& o) const {
            vertexArrays == o.vertexArrays && programs == o.programs && shaders == o.shaders && queries == o.queries;
 }
 
+::testing::AssertionResult BusyHostState::Begin(GLuint drawFramebuffer, GLuint readFramebuffer, int width,
+                                               int height) {
+    ::testing::AssertionResult compiled =
+        Compile(program, kProbeVertexShader,
+                "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n");
+    if (!compiled) return compiled;
+    textures.assign(16, 0);
+    glGenTextures(16, textures.data());
+    for (int unit = 0; unit < 16; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, textures[unit]);
+    }
+    glActiveTexture(GL_TEXTURE3);
+    glUseProgram(program.GetGLID());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+    glViewport(0, 0, width, height);
+    return ::testing::AssertionSuccess();
+}
+
+void BusyHostState::End() {
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    textures.clear();
+    program.Release();
+}
+
 GlObjectCounts CountGlObjects(GLuint nameRange) {
     GlObjectCounts counts;
     for (GLuint name = 1; name <= nameRange; ++name) {

@@ -71,6 +71,19 @@ std::vector<FloatImage> RenderToFloatTargets(ffglex::ShaderProgram& program, int
 // as `uv` (and as `i_uv` for effect-style code).
 extern const char* const kProbeVertexShader;
 
+// The GL state a busy host leaves when it calls a plug-in: a program of its own current, a
+// texture of its own on each of the first sixteen units, unit 3 active, its own draw and read
+// framebuffers and a viewport. End() unbinds and deletes what Begin() made.
+class BusyHostState {
+public:
+    ::testing::AssertionResult Begin(GLuint drawFramebuffer, GLuint readFramebuffer, int width, int height);
+    void End();
+
+private:
+    ffglex::ShaderProgram program;
+    std::vector<GLuint> textures;
+};
+
 // Number of live GL objects of each kind among the first `nameRange` names, counted through
 // the GL's own is-object queries.
 struct GlObjectCounts {
