@@ -1,7 +1,7 @@
 // FXBase's frame: the render-scale rule, the field-target check, the stabilisation stage, the
 // analysis-field passes, the main pass with its target choice and uniforms, the blit and the
 // hand-over to the debris stage. Each pass takes its uniform values from the tested rules of
-// FieldPassUniforms and sets them through one setter per pass.
+// FieldPassUniforms and sets them as that pass's uniform table lists them.
 //
 // [SECTION] Frame rules (render scale, render size, frame interval)
 // [SECTION] Resources (InitResources, ReleaseResources, field targets)
@@ -11,7 +11,9 @@
 // [SECTION] Main pass and output
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "ffglex/ScopedBindings.h"
 #include "framework/FXBase.h"
@@ -43,55 +45,30 @@ constexpr GLuint kUnitPhysField = 5;
 constexpr GLuint kUnitRevealField = 6;
 constexpr GLuint kUnitInertiaField = 15;
 
-// ---- one uniform setter per pass, in the order the pass has always set them
-
-void SetVec2(ffglex::ShaderProgram& program, const char* name, vyrfx::UniformVec2 value) {
-    program.Set(name, value.x, value.y);
+// Sets one uniform of a pass from the member its table line names.
+template <typename Uniforms>
+void SetUniform(ffglex::ShaderProgram& program, const vyrfx::UniformField<Uniforms>& field, const Uniforms& values) {
+    if (field.vec2) {
+        const vyrfx::UniformVec2& value = values.*field.vec2;
+        program.Set(field.name, value.x, value.y);
+    } else {
+        program.Set(field.name, values.*field.scalar);
+    }
 }
 
-void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::InputStabiliserUniforms& u) {
-    SetVec2(program, "maxUV", u.maxUV);
-    program.Set("amin", u.amin);
-    program.Set("warm", u.warm);
+// Sets every uniform a pass's table lists, in the table's order, from the values worked out
+// for this frame. The lines are expanded rather than looped over, so that each call sees its
+// line as a constant and sets its one uniform directly.
+template <typename Uniforms, std::size_t Count, std::size_t... Line>
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::UniformField<Uniforms> (&table)[Count],
+                 const Uniforms& values, std::index_sequence<Line...>) {
+    (SetUniform(program, table[Line], values), ...);
 }
 
-void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::RevealUniforms& u) {
-    SetVec2(program, "texel", u.texel);
-    program.Set("thr", u.thr);
-    program.Set("decay", u.decay);
-    program.Set("warm", u.warm);
-}
-
-void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::MaskUniforms& u) {
-    SetVec2(program, "maxUV", u.maxUV);
-    SetVec2(program, "fieldTexel", u.fieldTexel);
-    program.Set("maskMode", u.maskMode);
-    program.Set("lumaKey", u.lumaKey);
-}
-
-void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::BlurUniforms& u) {
-    SetVec2(program, "dir", u.dir);
-    program.Set("passIndex", u.passIndex);
-}
-
-void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::MaskStabiliserUniforms& u) {
-    program.Set("amin", u.amin);
-    program.Set("warm", u.warm);
-}
-
-void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::MotionUniforms& u) {
-    SetVec2(program, "maxUV", u.maxUV);
-    SetVec2(program, "fieldTexel", u.fieldTexel);
-    program.Set("sens", u.sens);
-    program.Set("decay", u.decay);
-    program.Set("warm", u.warm);
-}
-
-void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::PhysicsUniforms& u) {
-    SetVec2(program, "fieldTexel", u.fieldTexel);
-    program.Set("dt", u.dt);
-    program.Set("warm", u.warm);
-    program.Set("inertia", u.inertia);
+template <typename Uniforms, std::size_t Count>
+void SetUniforms(ffglex::ShaderProgram& program, const vyrfx::UniformField<Uniforms> (&table)[Count],
+                 const Uniforms& values) {
+    SetUniforms(program, table, values, std::make_index_sequence<Count>());
 }
 
 // Compiles a lazily made framework program once: a failure is remembered in `failed` so the
@@ -402,8 +379,8 @@ void FXBase::RunInputStabiliserPass(const FrameInput& in) {
         vyrfx::PassScope pass(stage.inputStabiliserProgram, pair.Older(), stage.width, stage.height);
         pass.Texture("inputTexture", in.input->Handle);
         pass.Texture("prevTex", pair.Newest().texture);
-        SetUniforms(pass.Program(), vyrfx::InputStabiliserUniformsFor(in.maxUV, in.edgeSmooth,
-                                                                       frameClock.frameInterval, pair.warmUp));
+        SetUniforms(pass.Program(), vyrfx::kInputStabiliserUniformTable,
+                    vyrfx::InputStabiliserUniformsFor(in.maxUV, in.edgeSmooth, frameClock.frameInterval, pair.warmUp));
         pass.Draw(quad);
     }
     pair.Flip();
@@ -419,7 +396,7 @@ void FXBase::RunRevealPass(const FrameInput& in) {
         pass.Texture("curTex", stage.stabilisedInputPair.Newest().texture);
         pass.Texture("prevTex", stage.stabilisedInputPair.Older().texture);
         pass.Texture("histTex", stage.revealPair.Newest().texture);
-        SetUniforms(pass.Program(),
+        SetUniforms(pass.Program(), vyrfx::kRevealUniformTable,
                     vyrfx::RevealUniformsFor(stage.width, stage.height, in.motionSens, in.motionDecay,
                                              frameClock.frameInterval, stage.revealPair.warmUp,
                                              stage.stabilisedInputPair.warmUp));
@@ -446,27 +423,28 @@ void FXBase::RunMaskPasses(const FrameInput& in) {
     {
         vyrfx::PassScope pass(f.maskProgram, f.maskTarget, f.width, f.height);
         pass.Texture("inputTexture", in.workingInput);
-        SetUniforms(pass.Program(), vyrfx::MaskUniformsFor(in.maxUV, f.height, in.maskMode, in.lumaKey));
+        SetUniforms(pass.Program(), vyrfx::kMaskUniformTable,
+                    vyrfx::MaskUniformsFor(in.maxUV, f.height, in.maskMode, in.lumaKey));
         pass.Draw(quad);
     }
     {
         vyrfx::PassScope pass(f.blurProgram, f.blurScratchTarget, f.width, f.height);
         pass.Texture("src", f.maskTarget.texture);
-        SetUniforms(pass.Program(), vyrfx::HorizontalBlurUniforms());
+        SetUniforms(pass.Program(), vyrfx::kBlurUniformTable, vyrfx::HorizontalBlurUniforms());
         pass.Draw(quad);
     }
     {
         vyrfx::PassScope pass(f.blurProgram, f.maskTarget, f.width, f.height);
         pass.Texture("src", f.blurScratchTarget.texture);
-        SetUniforms(pass.Program(), vyrfx::VerticalBlurUniforms(f.height));
+        SetUniforms(pass.Program(), vyrfx::kBlurUniformTable, vyrfx::VerticalBlurUniforms(f.height));
         pass.Draw(quad);
     }
     {
         vyrfx::PassScope pass(f.maskStabiliserProgram, f.maskFieldPair.Older(), f.width, f.height);
         pass.Texture("curTex", f.maskTarget.texture);
         pass.Texture("prevTex", f.maskFieldPair.Newest().texture);
-        SetUniforms(pass.Program(), vyrfx::MaskStabiliserUniformsFor(in.edgeSmooth, frameClock.frameInterval,
-                                                                      f.maskFieldPair.warmUp));
+        SetUniforms(pass.Program(), vyrfx::kMaskStabiliserUniformTable,
+                    vyrfx::MaskStabiliserUniformsFor(in.edgeSmooth, frameClock.frameInterval, f.maskFieldPair.warmUp));
         pass.Draw(quad);
     }
     f.maskFieldPair.Flip();
@@ -479,8 +457,9 @@ void FXBase::RunMotionPass(const FrameInput& in) {
         vyrfx::PassScope pass(f.motionProgram, f.motionFieldPair.Older(), f.width, f.height);
         pass.Texture("inputTexture", in.workingInput);
         pass.Texture("prevTex", f.motionFieldPair.Newest().texture);
-        SetUniforms(pass.Program(), vyrfx::MotionUniformsFor(in.maxUV, f.height, in.motionSens, in.motionDecay,
-                                                              frameClock.frameInterval, f.motionFieldPair.warmUp));
+        SetUniforms(pass.Program(), vyrfx::kMotionUniformTable,
+                    vyrfx::MotionUniformsFor(in.maxUV, f.height, in.motionSens, in.motionDecay,
+                                             frameClock.frameInterval, f.motionFieldPair.warmUp));
         pass.Draw(quad);
     }
     f.motionFieldPair.Flip();
@@ -512,8 +491,9 @@ void FXBase::RunPhysicsPass(const FrameInput& in) {
         pass.Texture("physTex", f.physicsFieldPair.Newest().texture);
         pass.Texture("physVTex", f.springPair.Newest().texture);
         pass.Texture("signalTex", f.physicsSignalTarget.texture);
-        SetUniforms(pass.Program(), vyrfx::PhysicsUniformsFor(f.height, frameClock.frameInterval,
-                                                               f.physicsFieldPair.warmUp, in.inertia));
+        SetUniforms(pass.Program(), vyrfx::kPhysicsUniformTable,
+                    vyrfx::PhysicsUniformsFor(f.height, frameClock.frameInterval, f.physicsFieldPair.warmUp,
+                                              in.inertia));
         pass.Draw(quad);
     }
     // The spring pair moves in step with the physics pair (one shared index).

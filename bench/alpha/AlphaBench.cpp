@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "headless/GlContext.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
-#include "headless/PluginInstance.h"
-#include "headless/PluginLibrary.h"
+#include "headless/core/PluginInstance.h"
+#include "headless/core/PluginLibrary.h"
+#include "headless/gl/GlContext.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 #include "host/GlEntryPoints.h"
 #include "matting/model/NetworkDescription.h"
 #include "matting/runtime/NetworkRunner.h"

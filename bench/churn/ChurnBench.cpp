@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "headless/GlContext.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
-#include "headless/PluginInstance.h"
-#include "headless/PluginLibrary.h"
+#include "headless/core/PluginInstance.h"
+#include "headless/core/PluginLibrary.h"
+#include "headless/gl/GlContext.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace {
 

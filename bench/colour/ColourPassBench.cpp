@@ -5,11 +5,11 @@
 // - output: the host framebuffer converted to yuv420p planes and read back through the
 //   pixel buffers; RGBA read-back: the RGBA path's read of the same framebuffer.
 //   build/bench/colour/colour_pass_bench
-#include "headless/tool/PlanarFrameReader.h"
-#include "headless/tool/PlanarInputConverter.h"
-#include "headless/GlContext.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/GlContext.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
+#include "headless/media/PlanarFrameReader.h"
+#include "headless/media/PlanarInputConverter.h"
 
 #include <benchmark/benchmark.h>
 

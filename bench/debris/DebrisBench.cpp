@@ -16,9 +16,9 @@
 #include "effects/Qelt_Tessivaline.h"
 #include "ffglex/ScopedBindings.h"
 #include "ffglex/ScreenQuad.h"
-#include "headless/GlContext.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/GlContext.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 #include "host/GlEntryPoints.h"
 
 namespace {

@@ -23,7 +23,7 @@ for needed in "$host" "$plugin"; do
   [ -e "$needed" ] || { echo "missing $needed: build first (scripts/build.sh)" >&2; exit 1; }
 done
 
-# The encoder settings ffglhost uses for .mp4 (headless/tool/VideoEncoder.cpp).
+# The encoder settings ffglhost uses for .mp4 (headless/media/VideoEncoder.cpp).
 encoder=(-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p)
 
 seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc -l; }

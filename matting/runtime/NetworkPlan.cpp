@@ -143,21 +143,37 @@ private:
         plan.error = "operation " + std::to_string(i) + ": " + why;
     }
 
-    void PlanOperation(int i) {
+    // Checks that every input of operation `i` is a constant within the network's values or a
+    // tensor an earlier pass writes; fails the plan otherwise.
+    bool InputsReadable(int i) {
         const OperationDescription& op = Op(i);
         for (int k = 0; k < 3; ++k) {
             const int t = op.inputs[k];
             if (t < 0) continue;
-            if (t >= description.tensorCount) return Fail(i, "tensor index out of range");
+            if (t >= description.tensorCount) {
+                Fail(i, "tensor index out of range");
+                return false;
+            }
             const TensorDescription& tensor = Tensor(t);
             if (tensor.halfOffset >= 0) {
-                if (tensor.halfOffset + tensor.elementCount > description.halfValueCount)
-                    return Fail(i, "constant past the end of the network's values");
+                if (tensor.halfOffset + tensor.elementCount > description.halfValueCount) {
+                    Fail(i, "constant past the end of the network's values");
+                    return false;
+                }
                 continue;
             }
             const PassOperand operand = Operand(t);
-            if (!Available(operand.tensor)) return Fail(i, "reads a tensor no earlier operation writes");
+            if (!Available(operand.tensor)) {
+                Fail(i, "reads a tensor no earlier operation writes");
+                return false;
+            }
         }
+        return true;
+    }
+
+    void PlanOperation(int i) {
+        if (!InputsReadable(i)) return;
+        const OperationDescription& op = Op(i);
         NetworkPass pass;
         pass.output = op.output;
         pass.operations.push_back(i);
@@ -184,19 +200,10 @@ private:
             case OpKind::Mul:
                 if (TryFoldGate(i)) return;
                 [[fallthrough]];
-            case OpKind::Add: {
-                pass.kind = PassKind::Elementwise;
-                pass.input = Operand(op.inputs[0]);
-                pass.second = Operand(op.inputs[1]);
-                pass.combine = op.kind == OpKind::Add ? CombineCode::Add : CombineCode::Multiply;
-                if (pass.input.gate >= 0 && pass.second.gate >= 0) return Fail(i, "two gated operands");
-                const PlaneShape a = ShapeOf(Tensor(pass.input.tensor)), b = ShapeOf(Tensor(pass.second.tensor));
-                const bool broadcast = (a.height == 1 && a.width == 1) || (b.height == 1 && b.width == 1);
-                if (a.channels != b.channels || (!broadcast && (a.height != b.height || a.width != b.width)))
-                    return Fail(i, "operands of shapes that do not broadcast");
+            case OpKind::Add:
+                if (!PlanCombination(i, pass)) return;
                 FoldUnary(pass);
                 break;
-            }
             case OpKind::Relu:
             case OpKind::HardSwish:
             case OpKind::Logistic:
@@ -208,6 +215,27 @@ private:
                 return Fail(i, "unknown operation kind");
         }
         Emit(std::move(pass));
+    }
+
+    // An Add or Mul of two operands, one of which may be a channel vector broadcast over the
+    // other's plane; at most one of them may arrive through a folded gate.
+    bool PlanCombination(int i, NetworkPass& pass) {
+        const OperationDescription& op = Op(i);
+        pass.kind = PassKind::Elementwise;
+        pass.input = Operand(op.inputs[0]);
+        pass.second = Operand(op.inputs[1]);
+        pass.combine = op.kind == OpKind::Add ? CombineCode::Add : CombineCode::Multiply;
+        if (pass.input.gate >= 0 && pass.second.gate >= 0) {
+            Fail(i, "two gated operands");
+            return false;
+        }
+        const PlaneShape a = ShapeOf(Tensor(pass.input.tensor)), b = ShapeOf(Tensor(pass.second.tensor));
+        const bool broadcast = (a.height == 1 && a.width == 1) || (b.height == 1 && b.width == 1);
+        if (a.channels != b.channels || (!broadcast && (a.height != b.height || a.width != b.width))) {
+            Fail(i, "operands of shapes that do not broadcast");
+            return false;
+        }
+        return true;
     }
 
     bool PlanConvolution(int i, NetworkPass& pass) {

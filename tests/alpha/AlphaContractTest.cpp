@@ -16,7 +16,7 @@
 
 #include "AlphaModule.h"
 #include "PictureChecks.h"
-#include "headless/GlStateSnapshot.h"
+#include "headless/core/GlStateSnapshot.h"
 
 namespace {
 

@@ -22,13 +22,13 @@
 
 #include "GlTestSupport.h"
 #include "ModuleUnderTest.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/ImageIO.h"
-#include "headless/InputTexture.h"
-#include "headless/tool/SynthCommand.h"
-#include "headless/tool/synth/FigureCanvas.h"
-#include "headless/tool/synth/PeopleScene.h"
-#include "headless/tool/synth/TexturedBackdrop.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
+#include "headless/media/ImageIO.h"
+#include "headless/media/synth/FigureCanvas.h"
+#include "headless/media/synth/PeopleScene.h"
+#include "headless/media/synth/SynthFrame.h"
+#include "headless/media/synth/TexturedBackdrop.h"
 
 namespace vyrtest::alpha {
 
@@ -181,7 +181,7 @@ inline Picture SynthFrame(std::uint32_t width, std::uint32_t height, std::uint64
         canvas.draw(pose, box);
     }
     headless::Image frame;
-    ffglhost::synthFrameAsStored(canvas, ffglhost::synth::texturedBackdrop(width, height, seed), true, frame);
+    ffglhost::synth::synthFrameAsStored(canvas, ffglhost::synth::texturedBackdrop(width, height, seed), true, frame);
     trueMatte = Mask(static_cast<int>(width), static_cast<int>(height));
     for (std::size_t i = 0; i < trueMatte.inside.size(); ++i) {
         trueMatte.inside[i] = frame.rgba[i * 4 + 3] > 127 ? 1 : 0;

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "headless/GlContext.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
-#include "headless/ParameterTable.h"
-#include "headless/PluginInstance.h"
-#include "headless/PluginLibrary.h"
+#include "headless/core/ParameterTable.h"
+#include "headless/core/PluginInstance.h"
+#include "headless/core/PluginLibrary.h"
+#include "headless/gl/GlContext.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 constexpr int kWarmUpFrames = 10;
 constexpr int kSteadyFrames = 8;

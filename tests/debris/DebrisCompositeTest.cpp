@@ -7,7 +7,7 @@
 #include <set>
 
 #include "DebrisHarness.h"
-#include "headless/GlStateSnapshot.h"
+#include "headless/core/GlStateSnapshot.h"
 
 namespace debristest {
 namespace {

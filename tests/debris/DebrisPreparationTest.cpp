@@ -12,9 +12,9 @@
 #include "effects/Qelt_Tessivaline.h"
 #include "framework/shaders/DebrisShaders.h"
 #include "framework/shaders/FieldPassShaders.h"
-#include "headless/GlStateSnapshot.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/core/GlStateSnapshot.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace debristest {
 namespace {

@@ -6,13 +6,13 @@
 // - both leave the GL state as they found it.
 #include "RenderToolSupport.h"
 
-#include "ChildProcess.h"
-#include "PlanarFrameReader.h"
-#include "PlanarInputConverter.h"
-#include "VideoColour.h"
-#include "headless/GlStateSnapshot.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/core/GlStateSnapshot.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
+#include "headless/media/PlanarFrameReader.h"
+#include "headless/media/PlanarInputConverter.h"
+#include "headless/media/VideoColour.h"
+#include "headless/os/ChildProcess.h"
 
 #include <cmath>
 #include <cstring>

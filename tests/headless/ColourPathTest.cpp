@@ -9,8 +9,8 @@
 //   the default makes on a software rasterizer.
 #include "RenderToolSupport.h"
 
-#include "ColourPassGl.h"
-#include "headless/GlFunctions.h"
+#include "headless/gl/GlFunctions.h"
+#include "headless/media/ColourPassGl.h"
 
 using namespace headless_tests;
 

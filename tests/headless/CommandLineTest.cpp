@@ -1,8 +1,8 @@
 // ffglhost run as a program, the way people and scripts use it.
 #include "HeadlessTestSupport.h"
 
-#include "ChildProcess.h"
-#include "headless/ImageIO.h"
+#include "headless/media/ImageIO.h"
+#include "headless/os/ChildProcess.h"
 
 #include <filesystem>
 #include <map>

@@ -1,7 +1,7 @@
 #include "HeadlessTestSupport.h"
 
-#include "headless/GlFunctions.h"
-#include "headless/HostFramebuffer.h"
+#include "headless/gl/CurrentGl.h"
+#include "headless/gl/HostFramebuffer.h"
 
 #include <cstdlib>
 

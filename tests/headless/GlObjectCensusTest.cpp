@@ -2,8 +2,8 @@
 // de-instantiation, and the state snapshot's framebuffer, viewport and texture-target entries.
 #include "HeadlessTestSupport.h"
 
-#include "headless/GlObjectCensus.h"
-#include "headless/GlStateSnapshot.h"
+#include "headless/core/GlObjectCensus.h"
+#include "headless/core/GlStateSnapshot.h"
 
 using namespace headless_tests;
 

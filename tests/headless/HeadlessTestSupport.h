@@ -24,7 +24,7 @@ typedef void(GLAPIENTRY* PFNGLTEXSUBIMAGE2DPROC)(GLenum target, GLint level, GLi
 #include <GL/glcorearb.h>
 #endif
 
-#include "headless/GlContext.h"
+#include "headless/gl/GlContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "HeadlessTestSupport.h"
 
-#include "headless/HostFramebuffer.h"
+#include "headless/gl/HostFramebuffer.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
-#include "headless/FrameRecord.h"
-#include "headless/HostClock.h"
-#include "headless/MixedValue.h"
+#include "headless/core/FrameRecord.h"
+#include "headless/core/HostClock.h"
+#include "headless/core/MixedValue.h"
 
 #include <gtest/gtest.h>
 

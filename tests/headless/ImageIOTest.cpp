@@ -1,6 +1,6 @@
 #include "HeadlessTestSupport.h"
 
-#include "headless/ImageIO.h"
+#include "headless/media/ImageIO.h"
 
 #include <fstream>
 

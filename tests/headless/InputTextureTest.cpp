@@ -1,9 +1,9 @@
 #include "HeadlessTestSupport.h"
 
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
-#include "headless/PluginInstance.h"
-#include "headless/PluginLibrary.h"
+#include "headless/core/PluginInstance.h"
+#include "headless/core/PluginLibrary.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 #include <stdexcept>
 

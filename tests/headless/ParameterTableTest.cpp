@@ -1,7 +1,7 @@
 #include "HeadlessTestSupport.h"
 
-#include "headless/ParameterTable.h"
-#include "headless/PluginLibrary.h"
+#include "headless/core/ParameterTable.h"
+#include "headless/core/PluginLibrary.h"
 
 using namespace headless_tests;
 

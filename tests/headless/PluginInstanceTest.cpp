@@ -1,12 +1,12 @@
 #include "HeadlessTestSupport.h"
 
-#include "headless/GlStateSnapshot.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
-#include "headless/ParameterTable.h"
-#include "headless/PluginInstance.h"
-#include "headless/PluginLibrary.h"
-#include "headless/PluginLog.h"
+#include "headless/core/GlStateSnapshot.h"
+#include "headless/core/ParameterTable.h"
+#include "headless/core/PluginInstance.h"
+#include "headless/core/PluginLibrary.h"
+#include "headless/core/PluginLog.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 using namespace headless_tests;
 

@@ -1,7 +1,7 @@
 #include "HeadlessTestSupport.h"
 
-#include "headless/PluginLibrary.h"
-#include "headless/PluginLog.h"
+#include "headless/core/PluginLibrary.h"
+#include "headless/core/PluginLog.h"
 
 #include <filesystem>
 #include <fstream>

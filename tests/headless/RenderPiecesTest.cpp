@@ -1,9 +1,9 @@
 // The render tool's pieces in-process: keyframe schedules, output formats, the progress
 // line and contact sheet layout.
-#include "ContactSheet.h"
-#include "OutputFormat.h"
-#include "ParameterSchedule.h"
-#include "ProgressBar.h"
+#include "headless/media/ContactSheet.h"
+#include "headless/media/OutputFormat.h"
+#include "headless/session/ParameterSchedule.h"
+#include "headless/session/ProgressBar.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "HeadlessTestSupport.h"
 
-#include "ChildProcess.h"
-#include "headless/ImageIO.h"
+#include "headless/media/ImageIO.h"
+#include "headless/os/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

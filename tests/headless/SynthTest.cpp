@@ -2,8 +2,8 @@
 // around its person, and a seed always gives the same clip.
 #include "RenderToolSupport.h"
 
-#include "SynthCommand.h"
-#include "synth/BoxesFile.h"
+#include "headless/media/synth/BoxesFile.h"
+#include "headless/media/synth/SynthFrame.h"
 
 #include <fstream>
 #include <iterator>
@@ -240,9 +240,9 @@ TEST_F(SynthTest, WritesAVideoWithItsMatte) {
 }
 
 TEST(SynthBoxesPath, SitsBesideTheClip) {
-    EXPECT_EQ(ffglhost::defaultBoxesPath("out/clip.mov"), "out/clip.boxes.csv");
-    EXPECT_EQ(ffglhost::defaultBoxesPath("out/clip_%04d.png"), "out/clip.boxes.csv");
-    EXPECT_EQ(ffglhost::defaultBoxesPath("%04d.png"), "synth.boxes.csv");
+    EXPECT_EQ(ffglhost::synth::defaultBoxesPath("out/clip.mov"), "out/clip.boxes.csv");
+    EXPECT_EQ(ffglhost::synth::defaultBoxesPath("out/clip_%04d.png"), "out/clip.boxes.csv");
+    EXPECT_EQ(ffglhost::synth::defaultBoxesPath("%04d.png"), "synth.boxes.csv");
 }
 
 }  // namespace

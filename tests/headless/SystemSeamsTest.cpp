@@ -1,12 +1,12 @@
 // ffglhost's system seams (ChildProcess, SystemFiles, CapturedOutput, PendingFile) and the
 // UTF-8 file names of ImageIO, on Linux and on Windows alike. The child process is
 // fixtures/SeamChild.cpp, built beside this program.
-#include "CapturedOutput.h"
-#include "ChildProcess.h"
-#include "InterruptFlag.h"
-#include "PendingFile.h"
-#include "SystemFiles.h"
-#include "headless/ImageIO.h"
+#include "headless/media/ImageIO.h"
+#include "headless/os/CapturedOutput.h"
+#include "headless/os/ChildProcess.h"
+#include "headless/os/InterruptFlag.h"
+#include "headless/os/PendingFile.h"
+#include "headless/os/SystemFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "OutputPath.h"
-#include "SizeArgument.h"
+#include "headless/media/OutputPath.h"
+#include "headless/session/SizeArgument.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "GlTestSupport.h"
 #include "framework/PassTimers.h"
-#include "headless/HostFramebuffer.h"
+#include "headless/gl/HostFramebuffer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "GlTestSupport.h"
 #include "ModuleUnderTest.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace {
 

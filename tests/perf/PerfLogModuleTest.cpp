@@ -21,8 +21,8 @@
 #include "ModuleUnderTest.h"
 #include "TemporaryFolder.h"
 #include "TestPlatform.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace {
 

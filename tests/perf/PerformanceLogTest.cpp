@@ -12,8 +12,8 @@
 #include "GlTestSupport.h"
 #include "TemporaryFolder.h"
 #include "framework/PerfLogLine.h"
-#include "headless/HostFramebuffer.h"
 #include "framework/PerformanceLog.h"
+#include "headless/gl/HostFramebuffer.h"
 #include "platform/DocumentsFolder.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "PlacedCrowd.h"
 #include "ShaderHashes.h"
 #include "effects/Qelt_Tessivaline.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace {
 

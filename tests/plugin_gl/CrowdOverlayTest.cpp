@@ -18,8 +18,8 @@
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
 #include "PlacedCrowd.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "SpreadClip.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "ffglqs/PluginClock.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/ImageIO.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
+#include "headless/media/ImageIO.h"
 
 namespace {
 

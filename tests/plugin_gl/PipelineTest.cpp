@@ -12,8 +12,8 @@
 #include "effects/Qelt_Tessivaline.h"
 #include "framework/FXBase.h"
 #include "framework/FieldPassUniforms.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace {
 

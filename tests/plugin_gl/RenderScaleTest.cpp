@@ -15,10 +15,10 @@
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
 #include "effects/Qelt_Tessivaline.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
-#include "headless/tool/synth/FigureCanvas.h"
-#include "headless/tool/synth/PeopleScene.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
+#include "headless/media/synth/FigureCanvas.h"
+#include "headless/media/synth/PeopleScene.h"
 
 namespace {
 

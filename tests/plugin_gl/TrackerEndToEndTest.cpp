@@ -14,8 +14,8 @@
 #include "InProcessEffect.h"
 #include "SyntheticCrowd.h"
 #include "effects/Qelt_Tessivaline.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The preview's logic without a window: what the render command carries for each history of
 // parameter changes, how it is quoted, the transport clock, scripts and file names.
-#include "FrameClock.h"
-#include "InputName.h"
-#include "ParameterHistory.h"
-#include "PreviewScript.h"
-#include "RenderCommandLine.h"
+#include "headless/commands/preview/FrameClock.h"
+#include "headless/commands/preview/InputName.h"
+#include "headless/commands/preview/ParameterHistory.h"
+#include "headless/commands/preview/PreviewScript.h"
+#include "headless/commands/preview/RenderCommandLine.h"
 
 #include <gtest/gtest.h>
 

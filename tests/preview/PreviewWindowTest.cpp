@@ -4,10 +4,10 @@
 // overwrite, recordings hold their frames, crashes are reported as render reports them.
 #include "RenderToolSupport.h"
 
-#include "headless/GlContext.h"
-#include "headless/ParameterTable.h"
-#include "headless/PluginInstance.h"
-#include "headless/PluginLibrary.h"
+#include "headless/core/ParameterTable.h"
+#include "headless/core/PluginInstance.h"
+#include "headless/core/PluginLibrary.h"
+#include "headless/gl/GlContext.h"
 
 #include <chrono>
 #include <condition_variable>

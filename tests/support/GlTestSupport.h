@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "headless/GlContext.h"
 #include "ffglex/ShaderProgram.h"
+#include "headless/gl/GlContext.h"
 
 namespace vyrtest {
 

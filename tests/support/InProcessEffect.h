@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "ffgl/FFGLPlugin.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
 
 namespace vyrtest {
 

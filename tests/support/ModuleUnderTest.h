@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ffgl/FFGLMixed.h"
-#include "headless/HostFramebuffer.h"
-#include "headless/InputTexture.h"
-#include "headless/SharedLibrary.h"
+#include "headless/gl/HostFramebuffer.h"
+#include "headless/gl/InputTexture.h"
+#include "headless/os/SharedLibrary.h"
 
 namespace vyrtest {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "headless/tool/synth/FigureCanvas.h"
-#include "headless/tool/synth/PeopleScene.h"
+#include "headless/media/synth/FigureCanvas.h"
+#include "headless/media/synth/PeopleScene.h"
 
 namespace vyrtest {
 

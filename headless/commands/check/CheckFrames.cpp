@@ -1,0 +1,168 @@
+#include "headless/commands/check/CheckFrames.h"
+
+#include "headless/commands/check/ProbeFrame.h"
+#include "headless/core/GlObjectCensus.h"
+#include "headless/core/GlStateSnapshot.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ffglhost {
+namespace {
+
+const char* const kSection = "frames";
+
+struct FrameCase {
+    ProbeFrameSize size;
+    int frames;
+};
+
+// A single pixel, an odd size that is a multiple of nothing useful, and that size again with
+// its input in a texture padded as hosts pad (to the next multiple of 16): the last case runs
+// longest, for the objects made during steady frames.
+const FrameCase kFrameCases[] = {
+    {{1, 1, 0, 0}, 2},
+    {{333, 77, 0, 0}, 2},
+    {{333, 77, 336, 80}, 10},
+};
+// Objects are counted after this frame and after the last of the longest case.
+constexpr int kSteadyFromFrame = 2;
+constexpr double kFramesPerSecond = 30.0;
+constexpr int kAllTextureUnits = 1 << 16;
+
+std::string joined(const std::vector<std::string>& parts, const char* separator = "; ") {
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+// What the frames found, gathered over every case for one line each.
+struct Findings {
+    std::vector<std::string> refused;
+    std::vector<std::string> failedAnswers;
+    std::vector<std::string> glErrors;
+    std::vector<std::string> nonFinite;
+    std::vector<std::string> unwritten;
+    std::vector<std::string> stateChanges;  // each difference once, with where it was first seen
+    std::map<std::string, bool> stateChangeSeen;
+    std::string steadyGrowth;
+    std::size_t frames = 0;
+
+    void noteStateChanges(const std::string& where, const std::vector<std::string>& changes) {
+        for (const auto& change : changes) {
+            const std::string what = change.substr(0, change.find(':'));
+            if (stateChangeSeen[what]) continue;
+            stateChangeSeen[what] = true;
+            stateChanges.push_back(change + " (" + where + ")");
+        }
+    }
+};
+
+// Watches the host's GL state across a call that is not a frame (instantiate, de-instantiate).
+template <typename Call>
+void watchState(Findings& findings, const std::string& where, Call call) {
+    const headless::GlStateSnapshot before = headless::GlStateSnapshot::capture(kAllTextureUnits);
+    call();
+    findings.noteStateChanges(where, headless::differences(before, headless::GlStateSnapshot::capture(kAllTextureUnits)));
+    for (const auto& error : takeGlErrors()) findings.glErrors.push_back(where + ": " + error);
+}
+
+void runCase(headless::PluginLibrary& library, const FrameCase& frameCase, std::size_t inputCount, Findings& findings) {
+    const std::string label = sizeLabel(frameCase.size);
+    ProbeFrame probe(frameCase.size, inputCount);
+    std::unique_ptr<headless::PluginInstance> instance;
+    std::string error;
+    takeGlErrors();
+    watchState(findings, "instantiating at " + label, [&] {
+        instance = headless::PluginInstance::create(library, frameCase.size.width, frameCase.size.height, error);
+    });
+    if (!instance) {
+        findings.refused.push_back(label);
+        probe.release();
+        return;
+    }
+    headless::GlObjectCensus steadyStart;
+    for (int frame = 1; frame <= frameCase.frames; ++frame) {
+        const std::string where = label + " frame " + std::to_string(frame);
+        const ProbeFrameResult result = probe.run(*instance, (frame - 1) / kFramesPerSecond);
+        ++findings.frames;
+        if (result.answer != FF_SUCCESS) findings.failedAnswers.push_back(where);
+        for (const auto& glError : result.glErrors) findings.glErrors.push_back(where + ": " + glError);
+        if (result.nonFinitePixels)
+            findings.nonFinite.push_back(where + ": " + std::to_string(result.nonFinitePixels) + " of " +
+                                         std::to_string(result.pixels) + " pixels");
+        if (result.unwrittenPixels)
+            findings.unwritten.push_back(where + ": " + std::to_string(result.unwrittenPixels) + " of " +
+                                         std::to_string(result.pixels) + " pixels");
+        findings.noteStateChanges(where, result.stateChanges);
+        if (frameCase.frames > kSteadyFromFrame && frame == kSteadyFromFrame) steadyStart = headless::GlObjectCensus::take();
+        if (frameCase.frames > kSteadyFromFrame && frame == frameCase.frames) {
+            const std::string grown = headless::growth(steadyStart, headless::GlObjectCensus::take());
+            if (!grown.empty())
+                findings.steadyGrowth = grown + " from frame " + std::to_string(kSteadyFromFrame) + " to frame " +
+                                        std::to_string(frame) + " at " + label;
+        }
+    }
+    watchState(findings, "de-instantiating at " + label, [&] { instance->release(); });
+    probe.release();
+}
+
+// A line keeps to the first few findings and counts the rest.
+constexpr std::size_t kFindingsShown = 3;
+
+void addLine(CheckReport& report, const std::string& name, const std::vector<std::string>& found, Verdict verdict,
+             const std::string& passDetail, const std::string& prefix = "") {
+    if (found.empty()) {
+        report.add(kSection, name, Verdict::Pass, passDetail);
+        return;
+    }
+    std::vector<std::string> shown(found.begin(), found.begin() + std::min(found.size(), kFindingsShown));
+    if (found.size() > kFindingsShown) shown.push_back("and " + std::to_string(found.size() - kFindingsShown) + " more");
+    report.add(kSection, name, verdict, prefix + joined(shown));
+}
+
+}  // namespace
+
+std::size_t probeInputCount(const headless::PluginLibrary& library) {
+    const FFUInt32 type = library.identity().type;
+    if (type == FF_SOURCE) return 0;
+    std::size_t count = type == FF_MIXER ? 2 : 1;
+    const FFUInt32 least = library.capability(FF_CAP_MINIMUM_INPUT_FRAMES);
+    // A plug-in asking for more inputs than any host gives is left at the usual count.
+    if (least != FF_FAIL && least > count && least <= 8) count = least;
+    return count;
+}
+
+void checkFrames(headless::PluginLibrary& library, CheckReport& report) {
+    const std::size_t inputCount = probeInputCount(library);
+    Findings findings;
+    takeGlErrors();
+    const headless::GlObjectCensus beforeInstances = headless::GlObjectCensus::take();
+    std::vector<std::string> sizes;
+    for (const FrameCase& frameCase : kFrameCases) {
+        runCase(library, frameCase, inputCount, findings);
+        sizes.push_back(sizeLabel(frameCase.size));
+    }
+    const std::string leaked = headless::growth(beforeInstances, headless::GlObjectCensus::take());
+
+    const std::string frames = std::to_string(findings.frames) + " frames";
+    addLine(report, "instantiate", findings.refused, Verdict::Fail, joined(sizes, ", "), "refused at ");
+    addLine(report, "frame answers", findings.failedAnswers, Verdict::Fail, frames + " answered FF_SUCCESS",
+            "FF_FAIL at ");
+    addLine(report, "GL errors", findings.glErrors, Verdict::Fail, "none");
+    addLine(report, "finite output", findings.nonFinite, Verdict::Fail, "every pixel of " + frames,
+            "NaN or infinity at ");
+    addLine(report, "pixels written", findings.unwritten, Verdict::Warn, "every pixel of " + frames,
+            "left as the host cleared them at ");
+    addLine(report, "host GL state kept", findings.stateChanges, Verdict::Fail,
+            "after every instantiation, frame and de-instantiation", "changed: ");
+    report.add(kSection, "GL objects after de-instantiation", leaked.empty() ? Verdict::Pass : Verdict::Fail,
+               leaked.empty() ? "as many as before instantiation" : "left behind: " + leaked);
+    report.add(kSection, "GL objects in steady frames", findings.steadyGrowth.empty() ? Verdict::Pass : Verdict::Fail,
+               findings.steadyGrowth.empty() ? "none made from frame " + std::to_string(kSteadyFromFrame) + " on"
+                                             : "made: " + findings.steadyGrowth);
+}
+
+}  // namespace ffglhost

@@ -1,0 +1,62 @@
+#include "headless/commands/check/CheckReport.h"
+
+#include "headless/session/JsonText.h"
+
+#include <algorithm>
+
+namespace ffglhost {
+
+const char* verdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Pass: return "pass";
+        case Verdict::Warn: return "warn";
+        case Verdict::Fail: return "fail";
+    }
+    return "?";
+}
+
+void CheckReport::add(const std::string& section, const std::string& name, Verdict verdict,
+                      const std::string& detail) {
+    lines_.push_back({section, name, verdict, detail});
+}
+
+int CheckReport::count(Verdict verdict) const {
+    int total = 0;
+    for (const auto& line : lines_) total += line.verdict == verdict ? 1 : 0;
+    return total;
+}
+
+void CheckReport::printText(std::ostream& out, const CheckedPlugin& plugin) const {
+    out << "Plug-in  " << plugin.name << " (" << plugin.id << "), " << plugin.type << ", FFGL " << plugin.api << '\n'
+        << "File     " << plugin.path << '\n'
+        << "GL       " << plugin.backend << '\n';
+    // One column of names across all sections, so that every verdict and detail lines up.
+    std::size_t nameWidth = 0;
+    for (const auto& line : lines_) nameWidth = std::max(nameWidth, line.name.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const CheckLine& line = lines_[i];
+        if (i == 0 || lines_[i - 1].section != line.section) out << '\n' << line.section << '\n';
+        std::string text = std::string("  ") + verdictName(line.verdict) + "  " + line.name;
+        if (!line.detail.empty()) text += std::string(nameWidth - line.name.size() + 2, ' ') + line.detail;
+        out << text << '\n';
+    }
+    out << "\nSummary: " << count(Verdict::Pass) << " pass, " << count(Verdict::Warn) << " warn, "
+        << count(Verdict::Fail) << " fail\n";
+}
+
+void CheckReport::printJson(std::ostream& out, const CheckedPlugin& plugin) const {
+    out << "{\n  \"plugin\": {\"path\": " << jsonString(plugin.path) << ", \"name\": " << jsonString(plugin.name)
+        << ", \"id\": " << jsonString(plugin.id) << ", \"type\": " << jsonString(plugin.type)
+        << ", \"api\": " << jsonString(plugin.api) << "},\n  \"backend\": " << jsonString(plugin.backend)
+        << ",\n  \"checks\": [";
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const CheckLine& line = lines_[i];
+        out << (i ? ",\n" : "\n") << "    {\"section\": " << jsonString(line.section)
+            << ", \"name\": " << jsonString(line.name) << ", \"verdict\": \"" << verdictName(line.verdict)
+            << "\", \"detail\": " << jsonString(line.detail) << "}";
+    }
+    out << "\n  ],\n  \"summary\": {\"pass\": " << count(Verdict::Pass) << ", \"warn\": " << count(Verdict::Warn)
+        << ", \"fail\": " << count(Verdict::Fail) << "},\n  \"exitStatus\": " << exitCode() << "\n}\n";
+}
+
+}  // namespace ffglhost

@@ -1,0 +1,10 @@
+// `ffglhost preview` on the command line.
+#pragma once
+
+#include "headless/commands/Command.h"
+
+namespace ffglhost {
+
+std::unique_ptr<Command> makePreviewCommand();
+
+}  // namespace ffglhost

@@ -1,0 +1,10 @@
+// `ffglhost render` on the command line.
+#pragma once
+
+#include "headless/commands/Command.h"
+
+namespace ffglhost {
+
+std::unique_ptr<Command> makeRenderCommand();
+
+}  // namespace ffglhost

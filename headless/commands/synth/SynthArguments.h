@@ -1,0 +1,10 @@
+// `ffglhost synth` on the command line.
+#pragma once
+
+#include "headless/commands/Command.h"
+
+namespace ffglhost {
+
+std::unique_ptr<Command> makeSynthCommand();
+
+}  // namespace ffglhost

@@ -1,0 +1,167 @@
+#include "headless/core/ParameterTable.h"
+
+#include "headless/core/PluginInstance.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace headless {
+namespace {
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool parseNumber(const std::string& text, float& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(parsed)) return false;
+    value = static_cast<float>(parsed);
+    return true;
+}
+
+bool parseWholeNumber(const std::string& text, unsigned long& value) {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    value = std::strtoul(text.c_str(), &end, 10);
+    return end == text.c_str() + text.size();
+}
+
+bool parseSwitch(const std::string& text, float& value) {
+    const std::string word = lowercase(text);
+    if (word == "true" || word == "on" || word == "yes" || word == "1") {
+        value = 1.0f;
+        return true;
+    }
+    if (word == "false" || word == "off" || word == "no" || word == "0") {
+        value = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+std::string listOptionLabels(const ParameterDescription& parameter) {
+    std::string list;
+    for (std::size_t i = 0; i < parameter.options.size(); ++i) {
+        if (i) list += ", ";
+        list += parameter.options[i].label + " (" + std::to_string(i) + ")";
+    }
+    return list;
+}
+
+ParameterTable::ParameterTable(std::vector<ParameterDescription> parameters) : parameters_(std::move(parameters)) {}
+
+void ParameterTable::fillDisplayNames(const PluginInstance& instance) {
+    for (ParameterDescription& parameter : parameters_)
+        parameter.displayName = instance.parameterDisplayName(parameter.index);
+}
+
+const ParameterDescription* ParameterTable::find(const std::string& nameOrDisplayName) const {
+    for (const auto& parameter : parameters_)
+        if (parameter.name == nameOrDisplayName) return &parameter;
+    for (const auto& parameter : parameters_)
+        if (!parameter.displayName.empty() && parameter.displayName == nameOrDisplayName) return &parameter;
+    const std::string wanted = lowercase(nameOrDisplayName);
+    for (const auto& parameter : parameters_)
+        if (lowercase(parameter.name) == wanted ||
+            (!parameter.displayName.empty() && lowercase(parameter.displayName) == wanted))
+            return &parameter;
+    return nullptr;
+}
+
+std::string ParameterTable::listNames() const {
+    if (parameters_.empty()) return "(the plug-in has no parameters)";
+    std::string list;
+    for (const auto& parameter : parameters_) {
+        if (!list.empty()) list += ", ";
+        list += quoted(parameter.name);
+        if (!parameter.displayName.empty() && parameter.displayName != parameter.name)
+            list += " (shown as " + quoted(parameter.displayName) + ")";
+    }
+    return list;
+}
+
+bool ParameterTable::resolve(const std::string& nameEqualsValue, ParameterAssignment& assignment,
+                             std::string& error) const {
+    const auto equals = nameEqualsValue.find('=');
+    if (equals == std::string::npos) {
+        error = "parameter setting " + quoted(nameEqualsValue) + " is not of the form NAME=VALUE";
+        return false;
+    }
+    return resolve(trimmed(nameEqualsValue.substr(0, equals)), trimmed(nameEqualsValue.substr(equals + 1)),
+                   assignment, error);
+}
+
+bool ParameterTable::resolve(const std::string& name, const std::string& value, ParameterAssignment& assignment,
+                             std::string& error) const {
+    const ParameterDescription* parameter = find(name);
+    if (!parameter) {
+        error = "unknown parameter " + quoted(name) + "; valid parameters: " + listNames();
+        return false;
+    }
+    assignment = ParameterAssignment{};
+    assignment.index = parameter->index;
+    assignment.parameterName = parameter->name;
+    const std::string where = "parameter " + quoted(parameter->name);
+
+    switch (parameter->type) {
+        case FF_TYPE_TEXT:
+            assignment.isText = true;
+            assignment.text = value;
+            return true;
+        case FF_TYPE_BUFFER:
+            error = where + " is a buffer parameter; buffers cannot be set from text";
+            return false;
+        case FF_TYPE_BOOLEAN:
+        case FF_TYPE_EVENT:
+            if (parseSwitch(value, assignment.value)) return true;
+            error = "value " + quoted(value) + " for " + where + " (" + parameterTypeName(parameter->type) +
+                    ") is not one of: on, off, true, false, yes, no, 1, 0";
+            return false;
+        case FF_TYPE_OPTION: {
+            const auto& options = parameter->options;
+            const ParameterOption* chosen = nullptr;
+            for (const auto& option : options)
+                if (!chosen && option.label == value) chosen = &option;
+            const std::string wanted = lowercase(value);
+            for (const auto& option : options)
+                if (!chosen && lowercase(option.label) == wanted) chosen = &option;
+            unsigned long element = 0;
+            if (!chosen && parseWholeNumber(value, element) && element < options.size()) chosen = &options[element];
+            if (chosen) {
+                assignment.value = chosen->value;
+                return true;
+            }
+            error = "unknown option " + quoted(value) + " for " + where + "; valid options: " +
+                    (options.empty() ? std::string("(none)") : listOptionLabels(*parameter));
+            return false;
+        }
+        default:
+            if (parseNumber(value, assignment.value)) return true;
+            error = "value " + quoted(value) + " for " + where + " is not a number";
+            if (parameter->hasRange)
+                error += " (range " + std::to_string(parameter->min) + " to " + std::to_string(parameter->max) + ")";
+            return false;
+    }
+}
+
+}  // namespace headless
