@@ -39,8 +39,12 @@ public:
 
 #ifdef _WIN32
 constexpr const char* kPluginFileHelp = "plug-in file (.dll)";
+constexpr const char* kPluginChainHelp =
+    "plug-in files (.dll) in order: each takes the previous one's output (a mixer also the next --input)";
 #else
 constexpr const char* kPluginFileHelp = "plug-in file (.so)";
+constexpr const char* kPluginChainHelp =
+    "plug-in files (.so) in order: each takes the previous one's output (a mixer also the next --input)";
 #endif
 
 }  // namespace ffglhost

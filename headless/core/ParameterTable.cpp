@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace headless {
@@ -51,6 +52,13 @@ bool parseSwitch(const std::string& text, float& value) {
         return true;
     }
     return false;
+}
+
+// 0.5, 100, 1e+06: as short as the number allows.
+std::string shortNumber(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
 }
 
 std::string quoted(const std::string& text) {
@@ -156,7 +164,15 @@ bool ParameterTable::resolve(const std::string& name, const std::string& value, 
             return false;
         }
         default:
-            if (parseNumber(value, assignment.value)) return true;
+            if (parseNumber(value, assignment.value)) {
+                if (allowOutOfRange_ || !parameter->hasRange ||
+                    (assignment.value >= parameter->min && assignment.value <= parameter->max))
+                    return true;
+                error = "value " + quoted(value) + " for " + where + " is outside its range, " +
+                        shortNumber(parameter->min) + " to " + shortNumber(parameter->max) +
+                        " (--allow-out-of-range hands it on as it is)";
+                return false;
+            }
             error = "value " + quoted(value) + " for " + where + " is not a number";
             if (parameter->hasRange)
                 error += " (range " + std::to_string(parameter->min) + " to " + std::to_string(parameter->max) + ")";

@@ -35,8 +35,13 @@ public:
     // "Brightness, Mode, Background (shown as "Back")" — for error messages.
     std::string listNames() const;
 
+    // Whether resolve hands on numbers outside a parameter's declared range (refused by
+    // default, with the range in the error).
+    void allowOutOfRange(bool allow) { allowOutOfRange_ = allow; }
+
 private:
     std::vector<ParameterDescription> parameters_;
+    bool allowOutOfRange_ = false;
 };
 
 // "Clear (0), Copy (1)" — the labels of an option parameter with their element indices.

@@ -1,12 +1,13 @@
-// One frame through a started plug-in, as `render` and `preview` both make it: the frame's
-// number for the crash report, the host's time and beat, the frame's parameter values, a
-// cleared framebuffer, the plug-in's processing, and a word on any GL error it leaves.
+// One frame through one started plug-in: the frame's number for the crash report, the host's
+// time and beat, the frame's parameter values, a cleared target, the plug-in's processing,
+// and a word on any GL error it leaves. PluginChain runs it for each plug-in in turn.
 #pragma once
 
+#include "ffgl/FFGL.h"
 #include "headless/core/HostClock.h"
 #include "headless/core/ParameterAssignment.h"
+#include "headless/gl/GlFunctions.h"
 #include "headless/gl/HostFramebuffer.h"
-#include "headless/gl/InputTexture.h"
 #include "headless/session/PluginSession.h"
 
 #include <cstdint>
@@ -15,7 +16,8 @@
 
 namespace ffglhost {
 
-// Told just before and after the plug-in processes the frame (to time it on the GPU, say).
+// Told just before the first plug-in processes the frame and just after the last has (to time
+// it on the GPU, say).
 class ProcessingObserver {
 public:
     virtual void processingStarts() = 0;
@@ -29,8 +31,12 @@ struct PluginFrame {
     std::uint64_t index = 0;
     headless::HostTime time;
     const std::vector<headless::ParameterAssignment>* assignments = nullptr;  // null: none
-    const std::vector<const headless::InputTexture*>* inputs = nullptr;
+    const std::vector<FFGLTextureStruct>* inputs = nullptr;
     headless::HostFramebuffer* output = nullptr;
+    // Where this plug-in stands in the frame's chain: the observer is told when the first starts
+    // and when the last ends.
+    bool first = true;
+    bool last = true;
 };
 
 struct PluginFrameReport {
@@ -40,7 +46,8 @@ struct PluginFrameReport {
 };
 
 // False and "plug-in NAME failed to process frame N" when the plug-in does not answer success.
-bool renderPluginFrame(PluginSession& session, const PluginFrame& frame, const PluginFrameReport& report,
-                       std::string& error);
+// gl: the functions of the context the session's instance lives in.
+bool renderPluginFrame(PluginSession& session, const headless::GlFunctions& gl, const PluginFrame& frame,
+                       const PluginFrameReport& report, std::string& error);
 
 }  // namespace ffglhost

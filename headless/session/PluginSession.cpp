@@ -82,15 +82,8 @@ bool startPluginInstance(PluginSession& session, std::unique_ptr<headless::GlCon
     return startInstance(session, std::move(context), width, height, quiet, "", error);
 }
 
-namespace {
-
-bool startInstance(PluginSession& session, std::unique_ptr<headless::GlContext> context, std::uint32_t width,
-                   std::uint32_t height, bool quiet, const std::string& hint, std::string& error) {
-    session.context = std::move(context);
-    if (!session.context->makeCurrent()) {
-        error = session.context->lastError();
-        return false;
-    }
+bool instantiateInCurrentContext(PluginSession& session, std::uint32_t width, std::uint32_t height, bool quiet,
+                                 const std::string& hint, std::string& error) {
     CapturedOutput captured;
     session.instance = headless::PluginInstance::create(*session.library, width, height, error);
     const std::string pluginText = captured.stop();
@@ -100,6 +93,18 @@ bool startInstance(PluginSession& session, std::unique_ptr<headless::GlContext> 
     }
     passOn(pluginText, quiet);
     return true;
+}
+
+namespace {
+
+bool startInstance(PluginSession& session, std::unique_ptr<headless::GlContext> context, std::uint32_t width,
+                   std::uint32_t height, bool quiet, const std::string& hint, std::string& error) {
+    session.context = std::move(context);
+    if (!session.context->makeCurrent()) {
+        error = session.context->lastError();
+        return false;
+    }
+    return instantiateInCurrentContext(session, width, height, quiet, hint, error);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ struct PluginSession {
     std::unique_ptr<headless::GlContext> context;
     std::unique_ptr<headless::PluginInstance> instance;
 
+    PluginSession() = default;
+    PluginSession(PluginSession&&) = default;
+    PluginSession& operator=(PluginSession&&) = default;
     ~PluginSession();
 };
 
@@ -35,6 +38,11 @@ bool startPluginInstance(PluginSession& session, headless::GlBackend backend, st
 // The same in a context made by the caller (a window's, say), which the session then owns.
 bool startPluginInstance(PluginSession& session, std::unique_ptr<headless::GlContext> context, std::uint32_t width,
                          std::uint32_t height, bool quiet, std::string& error);
+
+// The instance alone, in the context current now (another plug-in's, in a chain), which the
+// session does not own. hint is appended to the error.
+bool instantiateInCurrentContext(PluginSession& session, std::uint32_t width, std::uint32_t height, bool quiet,
+                                 const std::string& hint, std::string& error);
 
 // " (if the plug-in needs a GLX context, try --gl glx)" or the EGL counterpart.
 std::string otherBackendHint(headless::GlBackend backend);

@@ -118,7 +118,7 @@ TEST(ParameterHistory, NumbersUseTheFewestDigitsThatGiveTheSameFloat) {
 TEST(RenderCommandLine, NamesEverythingARenderNeedsQuotedForTheShell) {
     ffglhost::preview::RenderCommand command;
     command.program = "build/headless/ffglhost";
-    command.pluginPath = "/plug ins/Vyr's.so";
+    command.pluginPaths = {"/plug ins/Vyr's.so"};
     command.inputPaths = {"clip_%04d.png", "second.mov"};
     command.size = "320x180";
     command.framesPerSecond = 25.0;
@@ -129,23 +129,34 @@ TEST(RenderCommandLine, NamesEverythingARenderNeedsQuotedForTheShell) {
     EXPECT_EQ(ffglhost::preview::commandLineText(command),
               "build/headless/ffglhost render '/plug ins/Vyr'\\''s.so' -i clip_%04d.png -i second.mov -s 320x180 "
               "--fps 25 --input-alpha matte --set Skeleton=0.25:2,1:3 --set 'Caption=a b' -n 6 -o clip-preview.mp4");
+    // A chain: its plug-ins in order, settings addressed to them, values out of range handed on.
+    command.pluginPaths = {"A.so", "B.so"};
+    command.inputPaths = {"clip.mov"};
+    command.size.clear();
+    command.framesPerSecond.reset();
+    command.inputAlphaMatte = false;
+    command.allowOutOfRange = true;
+    command.settings = {"1:Mode=Person", "2:Mix=2"};
+    EXPECT_EQ(ffglhost::preview::commandLineText(command),
+              "build/headless/ffglhost render A.so B.so -i clip.mov --allow-out-of-range --set 1:Mode=Person "
+              "--set 2:Mix=2 -n 6 -o clip-preview.mp4");
 }
 
 TEST(RenderCommandLine, TheSyntheticPerformersAreWrittenFirst) {
     ffglhost::preview::RenderCommand command;
     command.program = "ffglhost";
-    command.pluginPath = "P.so";
+    command.pluginPaths = {"P.so"};
     command.frameCount = 1;
     command.inputPaths = {""};
     command.outputPath = ffglhost::preview::defaultRenderOutput(command.inputPaths);
     EXPECT_EQ(ffglhost::preview::commandLineText(command),
-              "ffglhost synth -q -o performers_%04d.png && ffglhost render P.so -i performers_%04d.png -n 1 "
+              "ffglhost synth -q -y -o performers_%04d.png && ffglhost render P.so -i performers_%04d.png -n 1 "
               "-o performers-preview.mp4");
     // A mixer given one input gets the performers as its second.
     command.inputPaths = {"a.mov", ""};
     command.outputPath = ffglhost::preview::defaultRenderOutput(command.inputPaths);
     EXPECT_EQ(ffglhost::preview::commandLineText(command),
-              "ffglhost synth -q -o performers_%04d.png && ffglhost render P.so -i a.mov -i performers_%04d.png -n 1 "
+              "ffglhost synth -q -y -o performers_%04d.png && ffglhost render P.so -i a.mov -i performers_%04d.png -n 1 "
               "-o a-preview.mp4");
     // A source has no input; its files are named after the plug-in.
     command.inputPaths = {};

@@ -92,10 +92,11 @@ private:
     void copyCommand();
     void printPanel();
     void reportFailure(const std::string& message);
-    void applyPanelChanges(const std::vector<PanelChange>& changes);
+    void applyPanelChanges(std::size_t plugin, const std::vector<PanelChange>& changes);
 
     // ---------------------------------------------------------------- [SECTION] The panel
     void drawPanel();
+    void drawParameterPanels();
     void drawPanelHeading();
     void drawTransport();
     void drawViewChoices();
@@ -116,7 +117,7 @@ private:
     PreviewPlayback playback_;
     std::unique_ptr<PreviewWindow> window_;
     std::unique_ptr<FrameClock> clock_;
-    ParameterPanel panel_;
+    std::vector<ParameterPanel> panels_;  // one per plug-in of the chain
     ViewCompositor compositor_;
     std::string failure_;  // shown in the window; the exit status is 1 when set
     bool loop_ = true;
@@ -267,56 +268,66 @@ void PreviewApp::step(std::uint64_t frames) {
     pause();
 }
 
-void PreviewApp::applyPanelChanges(const std::vector<PanelChange>& changes) {
+void PreviewApp::applyPanelChanges(std::size_t plugin, const std::vector<PanelChange>& changes) {
     for (const auto& change : changes) {
         if (change.event)
-            playback_.queueEvent(change.index);
+            playback_.queueEvent(plugin, change.index);
         else
-            playback_.queueChange(change.index, change.value);
-        if (!change.event) panel_.show(change.index, change.value);
+            playback_.queueChange({plugin, change.index, change.value});
+        if (!change.event) panels_[plugin].show(change.index, change.value);
         frameWanted_ = true;
     }
 }
 
 void PreviewApp::setParameter(const std::string& setting, const std::string& where) {
-    std::uint32_t index = 0;
-    ParameterValue value;
+    ParameterChange change;
     std::string error;
-    if (!playback_.resolve(setting, index, value, error)) {
+    if (!playback_.resolve(setting, change, error)) {
         reportFailure(where + error);
         return;
     }
-    applyPanelChanges({{index, value, false}});
+    applyPanelChanges(change.plugin, {{change.index, change.value, false}});
 }
 
 void PreviewApp::pressEvent(const std::string& name, const std::string& where) {
-    const headless::ParameterDescription* parameter = playback_.parameters().find(name);
-    if (!parameter || parameter->type != FF_TYPE_EVENT) {
-        reportFailure(where + "\"" + name + "\" is not an event parameter of " + playback_.pluginName());
+    std::size_t plugin = 0;
+    const headless::ParameterDescription* parameter = nullptr;
+    std::string error;
+    const bool found = playback_.locate(name, plugin, parameter, error);
+    if (!found && playback_.pluginCount() > 1) {
+        reportFailure(where + error);
         return;
     }
-    applyPanelChanges({{parameter->index, {1.0f, ""}, true}});
+    if (!found || parameter->type != FF_TYPE_EVENT) {
+        reportFailure(where + "\"" + name + "\" is not an event parameter of " + playback_.pluginName(plugin));
+        return;
+    }
+    applyPanelChanges(plugin, {{parameter->index, {1.0f, ""}, true}});
 }
 
 void PreviewApp::resetParameter(const std::string& name, const std::string& where) {
-    const headless::ParameterDescription* parameter = playback_.parameters().find(name);
-    if (!parameter) {
-        reportFailure(where + "unknown parameter \"" + name + "\"; valid parameters: " + playback_.parameters().listNames());
+    std::size_t plugin = 0;
+    const headless::ParameterDescription* parameter = nullptr;
+    std::string error;
+    if (!playback_.locate(name, plugin, parameter, error)) {
+        reportFailure(where + error);
         return;
     }
-    applyPanelChanges({{parameter->index, defaultValueOf(*parameter), false}});
+    applyPanelChanges(plugin, {{parameter->index, defaultValueOf(*parameter), false}});
 }
 
 void PreviewApp::resetAll() {
-    std::vector<PanelChange> changes;
-    const auto values = playback_.currentValues();
-    for (const auto& parameter : playback_.parameters().parameters()) {
-        if (parameter.type == FF_TYPE_EVENT || parameter.type == FF_TYPE_BUFFER) continue;
-        const auto found = values.find(parameter.index);
-        if (found != values.end() && found->second != defaultValueOf(parameter))
-            changes.push_back({parameter.index, defaultValueOf(parameter), false});
+    for (std::size_t plugin = 0; plugin < playback_.pluginCount(); ++plugin) {
+        std::vector<PanelChange> changes;
+        const auto values = playback_.currentValues(plugin);
+        for (const auto& parameter : playback_.parameters(plugin).parameters()) {
+            if (parameter.type == FF_TYPE_EVENT || parameter.type == FF_TYPE_BUFFER) continue;
+            const auto found = values.find(parameter.index);
+            if (found != values.end() && found->second != defaultValueOf(parameter))
+                changes.push_back({parameter.index, defaultValueOf(parameter), false});
+        }
+        applyPanelChanges(plugin, changes);
     }
-    applyPanelChanges(changes);
 }
 
 void PreviewApp::copyCommand() {
@@ -330,7 +341,10 @@ void PreviewApp::copyCommand() {
 }
 
 void PreviewApp::printPanel() {
-    for (const auto& line : panel_.drawnControls()) std::cout << "panel: " << line << '\n';
+    for (std::size_t plugin = 0; plugin < panels_.size(); ++plugin) {
+        if (panels_.size() > 1) std::cout << "panel: plug-in " << plugin + 1 << " " << playback_.pluginName(plugin) << '\n';
+        for (const auto& line : panels_[plugin].drawnControls()) std::cout << "panel: " << line << '\n';
+    }
     std::cout.flush();
 }
 
@@ -353,12 +367,26 @@ void PreviewApp::drawPanel() {
         drawOutputButtons();
         ImGui::Separator();
         ImGui::BeginChild("parameters");
-        std::vector<PanelChange> changes;
-        panel_.draw(changes);
+        drawParameterPanels();
         ImGui::EndChild();
-        applyPanelChanges(changes);
     }
     ImGui::End();
+}
+
+// Each plug-in's controls; in a chain under the plug-in's place and name, each in a group of its own.
+void PreviewApp::drawParameterPanels() {
+    for (std::size_t plugin = 0; plugin < panels_.size(); ++plugin) {
+        ImGui::PushID(int(plugin));
+        if (panels_.size() > 1) {
+            if (plugin > 0) ImGui::Spacing();
+            ImGui::TextUnformatted((std::to_string(plugin + 1) + "  " + playback_.pluginName(plugin)).c_str());
+            ImGui::Separator();
+        }
+        std::vector<PanelChange> changes;
+        panels_[plugin].draw(changes);
+        ImGui::PopID();
+        applyPanelChanges(plugin, changes);
+    }
 }
 
 // The plug-in, its input, and what went wrong if anything did.
@@ -609,7 +637,8 @@ void PreviewApp::startPlayback() {
         return;
     }
     clock_ = std::make_unique<FrameClock>(playback_.framesPerSecond());
-    panel_ = ParameterPanel(playback_.parameters().parameters(), playback_.currentValues());
+    for (std::size_t plugin = 0; plugin < playback_.pluginCount(); ++plugin)
+        panels_.emplace_back(playback_.parameters(plugin).parameters(), playback_.currentValues(plugin));
     window_->setTitle(playback_.pluginName() + " - ffglhost preview");
     if (!options_.startPaused && options_.scriptPath.empty()) clock_->play(PreviewWindow::now());
 }

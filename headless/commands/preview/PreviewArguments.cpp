@@ -30,7 +30,7 @@ public:
 private:
     // The plug-in and what it plays.
     void addPlayback(CLI::App& command) {
-        command.add_option("plugin", options_.pluginPath, kPluginFileHelp)->required();
+        command.add_option("plugins", options_.pluginPaths, kPluginChainHelp)->required();
         command.add_option("-i,--input", options_.inputPaths,
                            "input, played in a loop: a picture, a numbered sequence or any video ffmpeg reads; "
                            "repeat for a mixer's second input (default: synthetic performers)");
@@ -39,7 +39,10 @@ private:
             ->check(CLI::PositiveNumber);
         command.add_option("--bpm", tempo_, "tempo for the beat info (default 120)")->check(CLI::PositiveNumber);
         command.add_option("--set", options_.parameterSettings,
-                           "NAME=VALUE before the first frame, as in render (own units, option labels, on/off)");
+                           "NAME=VALUE before the first frame, as in render (own units, option labels, on/off; "
+                           "N:NAME=VALUE for the N-th plug-in of a chain)");
+        command.add_flag("--allow-out-of-range", options_.allowOutOfRange,
+                         "hand on values outside a parameter's range as they are, as in render");
         command.add_option("--input-alpha", inputAlpha_, "straight (default) or matte, as in render")
             ->check(CLI::IsMember({"straight", "matte"}));
     }

@@ -14,7 +14,7 @@ namespace ffglhost {
 
 struct PreviewOptions {
     std::string program = "ffglhost";         // as started, for the printed render command
-    std::string pluginPath;
+    std::vector<std::string> pluginPaths;     // a chain: each takes the previous one's output
     std::vector<std::string> inputPaths;      // none: the synthetic performers
     std::string size;                         // "WxH": the viewport the plug-in gets
     std::optional<double> framesPerSecond;    // default: the first input video's, else 30
@@ -25,6 +25,7 @@ struct PreviewOptions {
     double recordSeconds = 10.0;
     std::string scriptPath;
     std::string screenshotPath;               // the window, as it last looked, when it closes
+    bool allowOutOfRange = false;             // hand on values outside a parameter's range
 };
 
 // 0 when the window is closed; 1 for bad options, an input that cannot be read, a script

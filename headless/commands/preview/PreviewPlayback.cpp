@@ -4,6 +4,7 @@
 #include "headless/core/PluginInstance.h"
 #include "headless/core/PluginLibrary.h"
 #include "headless/gl/GlFunctions.h"
+#include "headless/session/ChainSettings.h"
 #include "headless/session/SizeArgument.h"
 
 #include <chrono>
@@ -66,8 +67,25 @@ bool PreviewPlayback::openInputs(std::string& error) {
     return true;
 }
 
+std::vector<std::string> PreviewPlayback::pluginNames() const {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < chain_.size(); ++i) names.push_back(chain_.identity(i).name);
+    return names;
+}
+
 std::string PreviewPlayback::pluginName() const {
-    return session_.library ? session_.library->identity().name : options_.pluginPath;
+    if (chain_.size() == 0) {
+        std::string paths;
+        for (const auto& path : options_.pluginPaths) paths += (paths.empty() ? "" : " > ") + path;
+        return paths;
+    }
+    std::string names;
+    for (const auto& name : pluginNames()) names += (names.empty() ? "" : " > ") + name;
+    return names;
+}
+
+std::string PreviewPlayback::pluginName(std::size_t plugin) const {
+    return chain_.identity(plugin).name;
 }
 
 std::string PreviewPlayback::inputDescription() const {
@@ -78,30 +96,28 @@ std::string PreviewPlayback::inputDescription() const {
 }
 
 bool PreviewPlayback::start(std::unique_ptr<headless::GlContext> context, const PreviewGl& gl, std::string& error) {
-    if (!openPluginLibrary(options_.pluginPath, session_, false, error)) return false;
-    if (!fitInputsToPlugin(error)) return false;
-    if (!startPluginInstance(session_, std::move(context), width_, height_, false, error)) return false;
-    session_.instance->setHostInfo(kHostName, kHostVersion);
+    if (!chain_.open(options_.pluginPaths, false, error)) return false;
+    if (!fitInputsToChain(error)) return false;
+    if (!chain_.start(std::move(context), width_, height_, false, error)) return false;
+    for (std::size_t i = 0; i < chain_.size(); ++i) chain_.link(i).instance->setHostInfo(kHostName, kHostVersion);
     readParameters();
     for (const auto& setting : options_.parameterSettings) {
-        std::uint32_t index = 0;
-        ParameterValue value;
-        if (!resolve(setting, index, value, error)) return false;
-        queueChange(index, value);
+        ParameterChange change;
+        if (!resolve(setting, change, error)) return false;
+        queueChange(change);
     }
     if (!makeTextures(error)) return false;
     timer_.create(gl);
     return true;
 }
 
-// Keeps as many inputs as the plug-in takes (saying so when some are left over); the ones not
+// Keeps as many inputs as the chain takes (saying so when some are left over); the ones not
 // given are the synthetic performers.
-bool PreviewPlayback::fitInputsToPlugin(std::string& error) {
-    const headless::PluginIdentity& identity = session_.library->identity();
-    const std::size_t needed = inputsNeeded(identity.type);
+bool PreviewPlayback::fitInputsToChain(std::string& error) {
+    const std::size_t needed = chain_.inputsNeeded();
     if (inputs_.size() > needed) {
-        std::cerr << "ffglhost: plug-in " << identity.name << " takes " << needed << " input(s); the other "
-                  << inputs_.size() - needed << " are ignored\n";
+        std::cerr << "ffglhost: " << (chain_.size() == 1 ? "plug-in " : "the chain ") << pluginName() << " takes "
+                  << needed << " input(s); the other " << inputs_.size() - needed << " are ignored\n";
         inputs_.resize(needed);
     }
     while (inputs_.size() < needed) {
@@ -114,27 +130,32 @@ bool PreviewPlayback::fitInputsToPlugin(std::string& error) {
     return true;
 }
 
-// The parameter table, and each parameter's value as the plug-in starts with it.
+// Each plug-in's parameter table, and each parameter's value as the plug-in starts with it.
 void PreviewPlayback::readParameters() {
-    headless::PluginInstance& instance = *session_.instance;
-    parameters_ = headless::ParameterTable(session_.library->describeParameters());
-    parameters_.fillDisplayNames(instance);
-    history_ = std::make_unique<ParameterHistory>(parameters_.parameters());
-    for (const auto& parameter : parameters_.parameters()) {
-        ParameterValue value;
-        if (parameter.type == FF_TYPE_TEXT)
-            value.text = instance.textParameter(parameter.index);
-        else
-            value.number = instance.parameter(parameter.index);
-        // A plug-in that does not answer (FF_FAIL read as a float is NaN) is at its default.
-        if (!std::isfinite(value.number)) value = defaultValueOf(parameter);
-        values_[parameter.index] = value;
-        // What the plug-in starts from, when it is not its declared default.
-        if (value != defaultValueOf(parameter)) history_->record(parameter.index, 0, value);
+    for (std::size_t i = 0; i < chain_.size(); ++i) {
+        headless::PluginInstance& instance = *chain_.link(i).instance;
+        parameters_.emplace_back(chain_.link(i).library->describeParameters());
+        headless::ParameterTable& table = parameters_.back();
+        table.fillDisplayNames(instance);
+        table.allowOutOfRange(options_.allowOutOfRange);
+        histories_.emplace_back(table.parameters());
+        std::map<std::uint32_t, ParameterValue>& values = values_.emplace_back();
+        for (const auto& parameter : table.parameters()) {
+            ParameterValue value;
+            if (parameter.type == FF_TYPE_TEXT)
+                value.text = instance.textParameter(parameter.index);
+            else
+                value.number = instance.parameter(parameter.index);
+            // A plug-in that does not answer (FF_FAIL read as a float is NaN) is at its default.
+            if (!std::isfinite(value.number)) value = defaultValueOf(parameter);
+            values[parameter.index] = value;
+            // What the plug-in starts from, when it is not its declared default.
+            if (value != defaultValueOf(parameter)) histories_.back().record(parameter.index, 0, value);
+        }
     }
 }
 
-// Each input's first frame in a texture of its own, and the framebuffer the plug-in draws into.
+// Each input's first frame in a texture of its own, and the framebuffer the last plug-in draws into.
 bool PreviewPlayback::makeTextures(std::string& error) {
     try {
         std::string reason;
@@ -156,29 +177,50 @@ bool PreviewPlayback::makeTextures(std::string& error) {
     return true;
 }
 
-std::map<std::uint32_t, ParameterValue> PreviewPlayback::currentValues() const {
-    std::map<std::uint32_t, ParameterValue> values = values_;
-    for (const auto& change : queued_) values[change.index] = change.value;
+std::map<std::uint32_t, ParameterValue> PreviewPlayback::currentValues(std::size_t plugin) const {
+    std::map<std::uint32_t, ParameterValue> values = values_[plugin];
+    for (const auto& change : queued_)
+        if (change.plugin == plugin) values[change.index] = change.value;
     return values;
 }
 
-bool PreviewPlayback::resolve(const std::string& setting, std::uint32_t& index, ParameterValue& value,
-                              std::string& error) const {
+bool PreviewPlayback::resolve(const std::string& setting, ParameterChange& change, std::string& error) const {
+    std::vector<const headless::ParameterTable*> tables;
+    for (const auto& table : parameters_) tables.push_back(&table);
+    RoutedSetting routed;
+    if (!routeSetting(tables, pluginNames(), setting, routed, error)) return false;
     headless::ParameterAssignment assignment;
-    if (!parameters_.resolve(setting, assignment, error)) return false;
-    index = assignment.index;
-    value.number = assignment.isText ? 0.0f : assignment.value;
-    value.text = assignment.isText ? assignment.text : "";
+    if (!parameters_[routed.plugin].resolve(routed.setting, assignment, error)) return false;
+    change.plugin = routed.plugin;
+    change.index = assignment.index;
+    change.value.number = assignment.isText ? 0.0f : assignment.value;
+    change.value.text = assignment.isText ? assignment.text : "";
     return true;
 }
 
-void PreviewPlayback::queueChange(std::uint32_t index, const ParameterValue& value) {
-    queued_.push_back({index, value});
+bool PreviewPlayback::locate(const std::string& name, std::size_t& plugin,
+                             const headless::ParameterDescription*& parameter, std::string& error) const {
+    std::vector<const headless::ParameterTable*> tables;
+    for (const auto& table : parameters_) tables.push_back(&table);
+    RoutedSetting routed;
+    if (!routeSetting(tables, pluginNames(), name + "=", routed, error)) return false;
+    plugin = routed.plugin;
+    const std::string bare = routed.setting.substr(0, routed.setting.size() - 1);
+    parameter = parameters_[plugin].find(bare);
+    if (!parameter) {
+        error = "unknown parameter \"" + bare + "\"; valid parameters: " + parameters_[plugin].listNames();
+        return false;
+    }
+    return true;
 }
 
-void PreviewPlayback::queueEvent(std::uint32_t index) {
-    queued_.push_back({index, {1.0f, ""}});
-    eventsToRelease_.push_back(index);
+void PreviewPlayback::queueChange(const ParameterChange& change) {
+    queued_.push_back(change);
+}
+
+void PreviewPlayback::queueEvent(std::size_t plugin, std::uint32_t index) {
+    queued_.push_back({plugin, index, {1.0f, ""}});
+    eventsToRelease_.push_back({plugin, index, {0.0f, ""}});
 }
 
 std::optional<std::uint64_t> PreviewPlayback::clipLength() const {
@@ -189,8 +231,8 @@ std::optional<std::uint64_t> PreviewPlayback::clipLength() const {
 }
 
 bool PreviewPlayback::renderFrame(std::uint64_t position, const headless::HostTime& time, std::string& error) {
-    if (!session_.instance) return false;
-    session_.context->makeCurrent();
+    if (!chain_.started()) return false;
+    chain_.context().makeCurrent();
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
         const headless::Image* frame = inputs_[i]->frameAt(position, error);
         if (!frame) return false;
@@ -199,23 +241,22 @@ bool PreviewPlayback::renderFrame(std::uint64_t position, const headless::HostTi
             uploadedFrame_[i] = inputs_[i]->clipFrame();
         }
     }
-    std::vector<headless::ParameterAssignment> changes;
+    std::vector<std::vector<headless::ParameterAssignment>> changes(chain_.size());
     for (const auto& change : queued_) {
         const headless::ParameterDescription* parameter = nullptr;
-        for (const auto& candidate : parameters_.parameters())
+        for (const auto& candidate : parameters_[change.plugin].parameters())
             if (candidate.index == change.index) parameter = &candidate;
         if (!parameter) continue;
-        changes.push_back(assignmentFor(*parameter, change.value));
-        values_[change.index] = change.value;
-        history_->record(change.index, position, change.value);
+        changes[change.plugin].push_back(assignmentFor(*parameter, change.value));
+        values_[change.plugin][change.index] = change.value;
+        histories_[change.plugin].record(change.index, position, change.value);
     }
     queued_.clear();
     PluginFrameReport report;
     report.observer = &timer_;
-    const bool processed =
-        renderPluginFrame(session_, {position, time, &changes, &textureList_, framebuffer_.get()}, report, error);
+    const bool processed = chain_.renderFrame(position, time, &changes, textureList_, *framebuffer_, report, error);
     // An event is on for the one frame it was pressed in.
-    for (std::uint32_t index : eventsToRelease_) queueChange(index, {0.0f, ""});
+    for (const auto& release : eventsToRelease_) queueChange(release);
     eventsToRelease_.clear();
     hasFrame_ = true;
     shownPosition_ = position;
@@ -226,19 +267,20 @@ bool PreviewPlayback::renderFrame(std::uint64_t position, const headless::HostTi
 }
 
 void PreviewPlayback::release() {
-    if (!session_.context) return;
-    session_.context->makeCurrent();
-    for (auto& texture : textures_) texture->release();
-    textures_.clear();
-    textureList_.clear();
-    if (framebuffer_) framebuffer_->release();
-    framebuffer_.reset();
-    timer_.release();
-    if (session_.instance) session_.instance->release();
-    // The window's context goes with the window; the library stays until the end.
-    session_.instance.reset();
-    session_.context->releaseCurrent();
-    session_.context.reset();
+    if (!chain_.started() && chain_.size() == 0) return;
+    if (chain_.size() > 0 && chain_.link(0).context) {
+        chain_.context().makeCurrent();
+        for (auto& texture : textures_) texture->release();
+        textures_.clear();
+        textureList_.clear();
+        if (framebuffer_) framebuffer_->release();
+        framebuffer_.reset();
+        timer_.release();
+        // The window's context goes with the window; the libraries stay until the end.
+        chain_.release();
+        chain_.context().releaseCurrent();
+        chain_.link(0).context.reset();
+    }
 }
 
 headless::Image PreviewPlayback::outputPicture() const {
@@ -264,14 +306,15 @@ double PreviewPlayback::framesPerSecondRendered() const {
 }
 
 std::vector<std::string> PreviewPlayback::namingInputs() const {
-    if (!options_.inputPaths.empty() || !inputs_.empty() || !session_.library) return options_.inputPaths;
-    return {std::filesystem::u8path(options_.pluginPath).filename().u8string()};
+    if (!options_.inputPaths.empty() || !inputs_.empty() || chain_.size() == 0) return options_.inputPaths;
+    return {std::filesystem::u8path(options_.pluginPaths.front()).filename().u8string()};
 }
 
 std::string PreviewPlayback::renderCommand(std::vector<std::string>& notes) const {
     RenderCommand command;
     command.program = options_.program;
-    command.pluginPath = options_.pluginPath;
+    command.pluginPaths = options_.pluginPaths;
+    command.allowOutOfRange = options_.allowOutOfRange;
     // The inputs the plug-in gets: those given, then the performers for any it needed more.
     for (std::size_t i = 0; i < inputs_.size(); ++i)
         command.inputPaths.push_back(i < options_.inputPaths.size() ? options_.inputPaths[i] : "");
@@ -281,7 +324,9 @@ std::string PreviewPlayback::renderCommand(std::vector<std::string>& notes) cons
     command.framesPerSecond = options_.framesPerSecond;
     command.beatsPerMinute = options_.beatsPerMinute;
     command.inputAlphaMatte = options_.inputAlpha == InputAlpha::Matte;
-    if (history_) command.settings = history_->settings(shownPosition_, notes);
+    for (std::size_t i = 0; i < histories_.size(); ++i)
+        for (const auto& setting : histories_[i].settings(shownPosition_, notes))
+            command.settings.push_back(addressedSetting(i, histories_.size(), setting));
     command.frameCount = shownPosition_ + 1;
     if (const auto length = clipLength(); length && shownPosition_ >= *length)
         notes.push_back("the preview went round the clip (" + std::to_string(*length) +

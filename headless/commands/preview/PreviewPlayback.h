@@ -1,4 +1,4 @@
-// What the preview plays: the plug-in session in the window's context, its inputs looping,
+// What the preview plays: the plug-in (or the chain of them) in the window's context, its inputs looping,
 // their textures, the output framebuffer, the parameter values and their history, and the
 // frames themselves. Changes to parameters are queued and go out with the next frame, which
 // is the frame the history stamps them with.
@@ -13,8 +13,7 @@
 #include "headless/gl/HostFramebuffer.h"
 #include "headless/gl/InputTexture.h"
 #include "headless/session/InputOptions.h"
-#include "headless/session/PluginFrame.h"
-#include "headless/session/PluginSession.h"
+#include "headless/session/PluginChain.h"
 
 #include <cstdint>
 #include <deque>
@@ -26,36 +25,51 @@
 
 namespace ffglhost::preview {
 
+// A value for one parameter of one plug-in of the chain.
+struct ParameterChange {
+    std::size_t plugin = 0;
+    std::uint32_t index = 0;
+    ParameterValue value;
+};
+
 class PreviewPlayback {
 public:
     explicit PreviewPlayback(const PreviewOptions& options) : options_(options) {}
     ~PreviewPlayback();
 
-    // Inputs, before the plug-in: false and an error for an input that cannot be read.
+    // Inputs, before the plug-ins: false and an error for an input that cannot be read.
     bool openInputs(std::string& error);
-    // Loads and instantiates the plug-in in context and makes the textures. False and the
-    // diagnostics (with what the plug-in printed) when it cannot be started.
+    // Loads and instantiates the plug-ins in context and makes the textures. False and the
+    // diagnostics (with what the plug-in printed) when one cannot be started.
     bool start(std::unique_ptr<headless::GlContext> context, const PreviewGl& gl, std::string& error);
-    // For the window's size before the plug-in is loaded.
+    // For the window's size before the plug-ins are loaded.
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
     double framesPerSecond() const { return framesPerSecond_; }
-    bool started() const { return session_.instance != nullptr; }
+    bool started() const { return chain_.started(); }
+    // The plug-in's name, or the chain's ("A > B").
     std::string pluginName() const;
     std::string inputDescription() const;
 
-    const headless::ParameterTable& parameters() const { return parameters_; }
-    std::map<std::uint32_t, ParameterValue> currentValues() const;
-    // "NAME=VALUE" as --set reads it; false and an error if it does not resolve.
-    bool resolve(const std::string& setting, std::uint32_t& index, ParameterValue& value, std::string& error) const;
-    void queueChange(std::uint32_t index, const ParameterValue& value);
-    void queueEvent(std::uint32_t index);
+    // The plug-ins of the chain (those loaded), each with its parameters and their values.
+    std::size_t pluginCount() const { return parameters_.size(); }
+    std::string pluginName(std::size_t plugin) const;
+    const headless::ParameterTable& parameters(std::size_t plugin) const { return parameters_[plugin]; }
+    std::map<std::uint32_t, ParameterValue> currentValues(std::size_t plugin) const;
+    // "NAME=VALUE" (or "N:NAME=VALUE") as --set reads it; false and an error if it does not resolve.
+    bool resolve(const std::string& setting, ParameterChange& change, std::string& error) const;
+    // "NAME" (or "N:NAME"): the plug-in that has it and its description; false and an error if
+    // none (or several) has it.
+    bool locate(const std::string& name, std::size_t& plugin, const headless::ParameterDescription*& parameter,
+                std::string& error) const;
+    void queueChange(const ParameterChange& change);
+    void queueEvent(std::size_t plugin, std::uint32_t index);
 
     // Frames in the clip, when known (the shortest input's; none for pictures only).
     std::optional<std::uint64_t> clipLength() const;
 
     // Renders the frame at this position of the clip with this host time. False and an error
-    // if an input or the plug-in fails.
+    // if an input or a plug-in fails.
     bool renderFrame(std::uint64_t position, const headless::HostTime& time, std::string& error);
     bool hasFrame() const { return hasFrame_; }
     std::uint64_t shownPosition() const { return shownPosition_; }
@@ -69,7 +83,7 @@ public:
     headless::Image outputOverBlack() const;
 
     GpuFrameTimer& gpuTimer() { return timer_; }
-    // Frames the plug-in rendered over the last second.
+    // Frames the plug-ins rendered over the last second.
     double framesPerSecondRendered() const;
 
     // What names the files written beside the input (see besideInput): the inputs given; none
@@ -84,29 +98,27 @@ public:
     void release();
 
 private:
-    bool fitInputsToPlugin(std::string& error);
+    bool fitInputsToChain(std::string& error);
     void readParameters();
     bool makeTextures(std::string& error);
+    std::vector<std::string> pluginNames() const;
 
     PreviewOptions options_;
     std::vector<std::unique_ptr<LoopingInput>> inputs_;
     std::uint32_t width_ = 0, height_ = 0;
     double framesPerSecond_ = kDefaultFramesPerSecond;
-    PluginSession session_;
-    headless::ParameterTable parameters_;
-    std::unique_ptr<ParameterHistory> history_;
+    PluginChain chain_;
+    // One of each per plug-in of the chain.
+    std::vector<headless::ParameterTable> parameters_;
+    std::vector<ParameterHistory> histories_;
+    std::vector<std::map<std::uint32_t, ParameterValue>> values_;
     std::vector<std::unique_ptr<headless::InputTexture>> textures_;
     std::vector<const headless::InputTexture*> textureList_;
     std::vector<std::uint64_t> uploadedFrame_;
     std::unique_ptr<headless::HostFramebuffer> framebuffer_;
     GpuFrameTimer timer_;
-    struct Queued {
-        std::uint32_t index = 0;
-        ParameterValue value;
-    };
-    std::vector<Queued> queued_;
-    std::vector<std::uint32_t> eventsToRelease_;
-    std::map<std::uint32_t, ParameterValue> values_;
+    std::vector<ParameterChange> queued_;
+    std::vector<ParameterChange> eventsToRelease_;
     bool hasFrame_ = false;
     std::uint64_t shownPosition_ = 0;
     std::deque<double> renderTimes_;

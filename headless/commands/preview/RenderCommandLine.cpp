@@ -34,10 +34,11 @@ std::string defaultRenderOutput(const std::vector<std::string>& inputPaths) {
 
 std::string commandLineText(const RenderCommand& command) {
     std::string prefix;
-    std::vector<std::string> arguments = {command.program, "render", command.pluginPath};
+    std::vector<std::string> arguments = {command.program, "render"};
+    arguments.insert(arguments.end(), command.pluginPaths.begin(), command.pluginPaths.end());
     for (const auto& input : command.inputPaths) {
         if (input.empty() && prefix.empty())
-            prefix = shellQuoted(command.program) + " synth -q -o " + shellQuoted(kPerformersSequence) + " && ";
+            prefix = shellQuoted(command.program) + " synth -q -y -o " + shellQuoted(kPerformersSequence) + " && ";
         arguments.push_back("-i");
         arguments.push_back(input.empty() ? kPerformersSequence : input);
     }
@@ -45,6 +46,7 @@ std::string commandLineText(const RenderCommand& command) {
     if (command.framesPerSecond) arguments.insert(arguments.end(), {"--fps", number(*command.framesPerSecond)});
     if (command.beatsPerMinute) arguments.insert(arguments.end(), {"--bpm", number(*command.beatsPerMinute)});
     if (command.inputAlphaMatte) arguments.insert(arguments.end(), {"--input-alpha", "matte"});
+    if (command.allowOutOfRange) arguments.push_back("--allow-out-of-range");
     for (const auto& setting : command.settings) arguments.insert(arguments.end(), {"--set", setting});
     arguments.insert(arguments.end(), {"-n", std::to_string(command.frameCount), "-o", command.outputPath});
     std::string line = prefix;

@@ -1,4 +1,4 @@
-// The `ffglhost render` command line that renders what the preview showed: the same plug-in,
+// The `ffglhost render` command line that renders what the preview showed: the same plug-ins,
 // inputs, size, rate and settings, frames 0 to the one on screen. For the synthetic
 // performers it first writes them with `ffglhost synth` (the same defaults the preview draws
 // them with) as a picture sequence, which keeps them exactly.
@@ -13,13 +13,14 @@ namespace ffglhost::preview {
 
 struct RenderCommand {
     std::string program;                  // ffglhost as it was started
-    std::string pluginPath;
+    std::vector<std::string> pluginPaths;  // the chain, in order
     std::vector<std::string> inputPaths;  // each input the plug-in gets; "" for the synthetic performers
     std::string size;                     // --size as given; empty: none
     std::optional<double> framesPerSecond;  // --fps as given
     std::optional<double> beatsPerMinute;   // --bpm as given
     bool inputAlphaMatte = false;
-    std::vector<std::string> settings;    // NAME=VALUE, from ParameterHistory
+    bool allowOutOfRange = false;
+    std::vector<std::string> settings;    // NAME=VALUE (N:NAME=VALUE in a chain), from ParameterHistory
     std::uint64_t frameCount = 1;         // -n
     std::string outputPath;
 };

@@ -41,7 +41,7 @@ public:
 private:
     // The plug-in, what goes in and what comes out.
     void addMedia(CLI::App& command) {
-        command.add_option("plugin", options_.pluginPath, kPluginFileHelp)->required();
+        command.add_option("plugins", options_.pluginPaths, kPluginChainHelp)->required();
         command.add_option("-i,--input", options_.inputPaths,
                            "input: a picture (.png, .jpg), a numbered sequence (shot_%04d.png) or any video "
                            "ffmpeg reads; repeat for a mixer's second input");
@@ -68,7 +68,10 @@ private:
         command.add_option("--set", options_.parameterSettings,
                            "NAME=VALUE by name or display name: numbers in the parameter's own units, options by "
                            "label (\"Background=White\"), booleans on/off; keyframes VALUE:TIME,... with TIME a "
-                           "frame, seconds (5s) or a share of the clip (50%): \"Skeleton=0:0,1:5s\"");
+                           "frame, seconds (5s) or a share of the clip (50%): \"Skeleton=0:0,1:5s\"; in a chain "
+                           "N:NAME=VALUE sets the N-th plug-in's (needed where several have NAME)");
+        command.add_flag("--allow-out-of-range", options_.allowOutOfRange,
+                         "hand on values outside a parameter's range as they are (to test a plug-in's own guards)");
     }
     void addInputHandling(CLI::App& command) {
         command.add_flag_callback("--pad", [this] { if (padding_ == "none") padding_ = "16"; },
@@ -93,6 +96,8 @@ private:
         command.add_option("--sheet-rows", options_.contactSheetRows, "frames on the contact sheet (default 6)")
             ->check(CLI::PositiveNumber);
         command.add_flag("-q,--quiet", options_.quiet, "no progress bar, summary or warnings");
+        command.add_flag("-y,--overwrite", options_.overwrite,
+                         "replace existing outputs (a sequence whole, its stale frames too) once the render is done");
     }
 
     RenderOptions options_;

@@ -24,8 +24,8 @@
 #include "headless/media/VideoEncoder.h"
 #include "headless/os/InterruptFlag.h"
 #include "headless/session/ParameterSchedule.h"
-#include "headless/session/PluginFrame.h"
-#include "headless/session/PluginSession.h"
+#include "headless/session/ChainSettings.h"
+#include "headless/session/PluginChain.h"
 #include "headless/session/ProgressBar.h"
 #include "headless/session/SizeArgument.h"
 
@@ -131,20 +131,30 @@ bool openInputs(const RenderOptions& options, std::vector<std::unique_ptr<FrameS
     return true;
 }
 
-// Keeps as many inputs as the plug-in takes (saying so when some are left over), and fails
-// when it needs more or, being a source, has no length to go by.
-bool fitInputsToPlugin(const RenderOptions& options, const headless::PluginIdentity& identity,
-                       std::vector<std::unique_ptr<FrameSource>>& sources, std::string& error) {
-    const std::size_t needed = inputsNeeded(identity.type);
+// "plug-in NAME is an effect", or for a chain "the chain A > B" (what needs the inputs).
+std::string whatNeedsInputs(const PluginChain& chain) {
+    const headless::PluginIdentity& first = chain.identity(0);
+    if (chain.size() == 1)
+        return "plug-in " + first.name + " is " + (first.type == FF_MIXER ? "a mixer" : "an effect");
+    std::string names;
+    for (std::size_t i = 0; i < chain.size(); ++i) names += (i > 0 ? " > " : "") + chain.identity(i).name;
+    return "the chain " + names;
+}
+
+// Keeps as many inputs as the chain takes (saying so when some are left over), and fails
+// when it needs more or, starting with a source, has no length to go by.
+bool fitInputsToChain(const RenderOptions& options, const PluginChain& chain,
+                      std::vector<std::unique_ptr<FrameSource>>& sources, std::string& error) {
+    const headless::PluginIdentity& identity = chain.identity(0);
+    const std::size_t needed = chain.inputsNeeded();
     if (sources.size() < needed) {
-        error = "plug-in " + identity.name + " is " + (identity.type == FF_MIXER ? "a mixer" : "an effect") +
-                " and needs " + std::to_string(needed) + " input(s); " + std::to_string(sources.size()) +
-                " given with --input";
+        error = whatNeedsInputs(chain) + " and needs " + std::to_string(needed) + " input(s); " +
+                std::to_string(sources.size()) + " given with --input";
         return false;
     }
     if (sources.size() > needed && !options.quiet)
-        std::cerr << "ffglhost: plug-in " << identity.name << " takes " << needed << " input(s); the other "
-                  << sources.size() - needed << " are ignored\n";
+        std::cerr << "ffglhost: " << (chain.size() == 1 ? "plug-in " + identity.name : whatNeedsInputs(chain))
+                  << " takes " << needed << " input(s); the other " << sources.size() - needed << " are ignored\n";
     sources.resize(needed);
     if (sources.empty() && !options.frames) {
         error = "plug-in " + identity.name + " is a source: give the number of frames with --frames";
@@ -178,35 +188,45 @@ bool settleClip(const RenderOptions& options, const headless::PluginIdentity& id
 
 // ---------------------------------------------------------------- [SECTION] Session
 
-// Instantiates the plug-in at the clip's size, introduces the host, and resolves every
-// --set into constants (applied now) and keyframes (applied frame by frame).
-bool startSession(const RenderOptions& options, const ClipSettings& clip, PluginSession& session,
-                  ParameterSchedule& schedule, std::string& error) {
-    if (!startPluginInstance(session, options.backend, clip.size.width, clip.size.height, options.quiet, error))
-        return false;
-    headless::PluginInstance& instance = *session.instance;
-    instance.setHostInfo(kHostName, kHostVersion);
-
-    headless::ParameterTable parameters(session.library->describeParameters());
-    parameters.fillDisplayNames(instance);
+// Instantiates the plug-ins at the clip's size, introduces the host, and resolves every --set
+// into constants (applied now) and keyframes (applied frame by frame) of its plug-in.
+bool startChain(const RenderOptions& options, const ClipSettings& clip, PluginChain& chain,
+                std::vector<ParameterSchedule>& schedules, std::string& error) {
+    if (!chain.start(options.backend, clip.size.width, clip.size.height, options.quiet, error)) return false;
+    std::vector<headless::ParameterTable> tables;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        headless::PluginInstance& instance = *chain.link(i).instance;
+        instance.setHostInfo(kHostName, kHostVersion);
+        tables.emplace_back(chain.link(i).library->describeParameters());
+        tables.back().fillDisplayNames(instance);
+        tables.back().allowOutOfRange(options.allowOutOfRange);
+        names.push_back(chain.identity(i).name);
+    }
+    std::vector<const headless::ParameterTable*> tableList;
+    for (const auto& table : tables) tableList.push_back(&table);
+    schedules.resize(chain.size());
     const ClipTiming timing{clip.framesPerSecond, clip.plan.count.value_or(1)};
-    for (const auto& setting : options.parameterSettings)
-        if (!schedule.add(parameters, setting, timing, error)) return false;
-    for (const auto& assignment : schedule.constants())
-        if (!instance.apply(assignment)) {
-            error = "plug-in " + session.library->identity().name + " refused the value for parameter \"" +
-                    assignment.parameterName + "\"";
-            return false;
-        }
+    for (const auto& setting : options.parameterSettings) {
+        RoutedSetting routed;
+        if (!routeSetting(tableList, names, setting, routed, error)) return false;
+        if (!schedules[routed.plugin].add(tables[routed.plugin], routed.setting, timing, error)) return false;
+    }
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        for (const auto& assignment : schedules[i].constants())
+            if (!chain.link(i).instance->apply(assignment)) {
+                error = "plug-in " + names[i] + " refused the value for parameter \"" + assignment.parameterName + "\"";
+                return false;
+            }
     return true;
 }
 
 // Whether colour is converted in GL: as asked, and for Auto, where the GL is not a software
 // rasterizer. Without it, every source is told to deliver RGBA.
-bool settleColourPath(const RenderOptions& options, const PluginSession& session,
+bool settleColourPath(const RenderOptions& options, const PluginChain& chain,
                       std::vector<std::unique_ptr<FrameSource>>& sources) {
     const bool planar = options.colourPath == ColourPath::Planar ||
-                        (options.colourPath == ColourPath::Auto && !rendersInSoftware(session.context->gl()));
+                        (options.colourPath == ColourPath::Auto && !rendersInSoftware(chain.context().gl()));
     if (!planar)
         for (auto& source : sources) source->declinePlanes();
     return planar;
@@ -411,7 +431,7 @@ bool advanceInputs(const RenderOptions& options, std::vector<std::unique_ptr<Fra
 struct LoopState {
     headless::Image rendered;
     headless::Image stored;
-    std::vector<headless::ParameterAssignment> animated;
+    std::vector<std::vector<headless::ParameterAssignment>> animated;  // one list per plug-in
     PlanarFrameReader::Deliver writePlanes;
 };
 
@@ -446,8 +466,8 @@ bool storeOutput(std::uint64_t index, FrameTextures& textures, RenderOutputs& ou
 }
 
 // Runs frames until the plan, --frames or an input ends; frameCount says how many were made.
-LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, PluginSession& session,
-                     ParameterSchedule& schedule, std::vector<std::unique_ptr<FrameSource>>& sources,
+LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, PluginChain& chain,
+                     std::vector<ParameterSchedule>& schedules, std::vector<std::unique_ptr<FrameSource>>& sources,
                      FrameTextures& textures, RenderOutputs& outputs, std::uint64_t& frameCount, std::string& error) {
     const headless::HostClockSettings clock{clip.framesPerSecond, options.beatsPerMinute, 4.0};
     LoopState state;
@@ -472,11 +492,12 @@ LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, Plu
             if (!error.empty()) return LoopEnd::Failed;
             break;
         }
-        state.animated.clear();
-        if (schedule.hasKeyframes()) schedule.assignmentsAt(index, state.animated);
-        const PluginFrame frame{index, headless::hostTimeAtFrame(clock, index), &state.animated, &textures.inputs,
-                                textures.framebuffer.get()};
-        if (!renderPluginFrame(session, frame, report, error)) return LoopEnd::Failed;
+        state.animated.assign(chain.size(), {});
+        for (std::size_t i = 0; i < chain.size(); ++i)
+            if (schedules[i].hasKeyframes()) schedules[i].assignmentsAt(index, state.animated[i]);
+        if (!chain.renderFrame(index, headless::hostTimeAtFrame(clock, index), &state.animated, textures.inputs,
+                               *textures.framebuffer, report, error))
+            return LoopEnd::Failed;
         if (!storeOutput(index, textures, outputs, state, error)) return LoopEnd::Failed;
         progress.update(index + 1);
     }
@@ -507,16 +528,15 @@ int runRender(const RenderOptions& options) {
     std::vector<std::unique_ptr<FrameSource>> sources;
     if (!openInputs(options, sources, error)) return fail(error);
 
-    PluginSession session;
-    if (!openPluginLibrary(options.pluginPath, session, options.quiet, error)) return fail(error);
-    const headless::PluginIdentity& identity = session.library->identity();
-    if (!fitInputsToPlugin(options, identity, sources, error)) return fail(error);
-    if (!settleClip(options, identity, sources, clip, error)) return fail(error);
+    PluginChain chain;
+    if (!chain.open(options.pluginPaths, options.quiet, error)) return fail(error);
+    if (!fitInputsToChain(options, chain, sources, error)) return fail(error);
+    if (!settleClip(options, chain.identity(0), sources, clip, error)) return fail(error);
 
-    ParameterSchedule schedule;
-    if (!startSession(options, clip, session, schedule, error)) return fail(error);
-    const bool planarColour = settleColourPath(options, session, sources);
-    // Made after the session, so that they go first, while its context is current.
+    std::vector<ParameterSchedule> schedules;
+    if (!startChain(options, clip, chain, schedules, error)) return fail(error);
+    const bool planarColour = settleColourPath(options, chain, sources);
+    // Made after the chain, so that they go first, while its context is current.
     FrameTextures textures;
     if (!makeFrameTextures(options, clip, sources, textures, error)) return fail(error);
 
@@ -524,7 +544,7 @@ int runRender(const RenderOptions& options) {
     if (!openOutputs(options, format, clip, sources, planarColour, outputs, error)) return fail(error);
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frameCount = 0;
-    switch (runFrameLoop(options, clip, session, schedule, sources, textures, outputs, frameCount, error)) {
+    switch (runFrameLoop(options, clip, chain, schedules, sources, textures, outputs, frameCount, error)) {
         case LoopEnd::Interrupted:
             fail("interrupted; nothing was written to " + options.outputPath);
             return kInterruptedExitCode;

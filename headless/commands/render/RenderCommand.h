@@ -1,4 +1,5 @@
-// `ffglhost render`: runs a picture, a picture sequence or a video through a plug-in and
+// `ffglhost render`: runs a picture, a picture sequence or a video through a plug-in (or a
+// chain of them, each taking the previous one's output) and
 // writes a PNG sequence or a video, optionally with a contact sheet beside it.
 #pragma once
 
@@ -14,7 +15,7 @@
 namespace ffglhost {
 
 struct RenderOptions {
-    std::string pluginPath;
+    std::vector<std::string> pluginPaths;  // a chain: each takes the previous one's output
     std::vector<std::string> inputPaths;  // one per plug-in input; sources need none
     std::string outputPath;               // .png (sequence) or a video file
     std::optional<std::uint64_t> frames;  // default: the input's length (a picture: 1)
@@ -30,6 +31,8 @@ struct RenderOptions {
     std::uint32_t contactSheetRows = 6;
     headless::GlBackend backend = headless::defaultGlBackend();
     bool quiet = false;
+    bool overwrite = false;        // replace existing outputs (a whole sequence, stale frames too)
+    bool allowOutOfRange = false;  // hand on values outside a parameter's range as they are
 };
 
 // Errors go to stderr and give a non-zero exit code. Everything that can be checked (files,
