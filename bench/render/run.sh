@@ -34,7 +34,7 @@ make_clip() {
   case "$1" in
     readme)
       echo "Clip readme: 1280x720, 10 s, 30 fps H.264 of synthetic people on a textured backdrop"
-      "$host" synth -o "$work/readme.mp4" -s 1280x720 --seconds 10 --fps 30 --people 4 --background textured -q ;;
+      "$host" synth -y -o "$work/readme.mp4" -s 1280x720 --seconds 10 --fps 30 --people 4 --background textured -q ;;
     second)
       echo "Clip second: 1920x1080, 5 s, 30 fps H.264 of ffmpeg's testsrc2"
       ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 5 "${encoder[@]}" "$work/second.mp4" ;;
@@ -49,8 +49,8 @@ for clip in $clips; do
   ffmpeg_times=() rgba_times=() planar_times=()
   for ((run = 1; run <= runs; ++run)); do
     ffmpeg_times+=("$(seconds ffmpeg -v error -nostdin -y -i "$input" "${encoder[@]}" "$work/ffmpeg.mp4")")
-    rgba_times+=("$(seconds "$host" render "$plugin" -i "$input" -o "$work/rgba.mp4" --colour-path rgba -q)")
-    planar_times+=("$(seconds "$host" render "$plugin" -i "$input" -o "$work/planar.mp4" --colour-path planar -q)")
+    rgba_times+=("$(seconds "$host" render "$plugin" -i "$input" -o "$work/rgba.mp4" --colour-path rgba -q -y)")
+    planar_times+=("$(seconds "$host" render "$plugin" -i "$input" -o "$work/planar.mp4" --colour-path planar -q -y)")
     printf '%s run %d: ffmpeg alone %.2f s, render rgba %.2f s (%.2f), render planar %.2f s (%.2f)\n' "$clip" "$run" \
       "${ffmpeg_times[-1]}" "${rgba_times[-1]}" "$(ratio "${rgba_times[-1]}" "${ffmpeg_times[-1]}")" \
       "${planar_times[-1]}" "$(ratio "${planar_times[-1]}" "${ffmpeg_times[-1]}")"

@@ -27,6 +27,9 @@ struct SinkSettings {
     std::uint64_t expectedFrames = 1;  // PNG names without a number field get _0000... when above 1
     VideoColour colour;          // an opaque video's matrix, range and tags
     bool planarFrames = false;   // frames come as yuv420p planes (opaque videos of even size)
+    // A PNG sequence replaces the files of the sequence already there, stale frames included,
+    // once it is complete (whoever opens it checked that it may: see checkOutputFree).
+    bool replacesSequence = false;
 };
 
 class FrameSink {

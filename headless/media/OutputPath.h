@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ffglhost {
 
@@ -14,6 +15,17 @@ namespace ffglhost {
 bool validateOutputPattern(const std::string& pattern, std::string& error);
 
 std::string outputPathForFrame(const std::string& pattern, std::uint32_t frameIndex, std::uint32_t frameCount);
+
+// The files already there that are frames of the sequence, whatever their numbers: with a
+// field, those the field's digits make; without one, the path itself and its "_NNNN" frames.
+// Sorted.
+std::vector<std::string> existingSequenceFiles(const std::string& pattern);
+
+// Whether an output may be written: false and an error naming what is there when the file (or,
+// for a picture sequence, any frame of it) exists and overwrite is off. what: "output",
+// "contact sheet"...
+bool checkOutputFree(const std::string& what, const std::string& path, bool sequence, bool overwrite,
+                     std::string& error);
 
 // The name a clip goes by, for files written beside it: "out/clip.mov" -> "clip",
 // "out/clip_%04d.png" -> "clip" (the number field and the separators before it dropped);

@@ -6,6 +6,9 @@
 #include "headless/media/VideoEncoder.h"
 #include "headless/os/PendingFile.h"
 
+#include <filesystem>
+#include <set>
+#include <system_error>
 #include <vector>
 
 namespace ffglhost {
@@ -28,12 +31,22 @@ public:
         }
         for (auto& file : pending_)
             if (!file.commit(error)) return false;
+        if (settings_.replacesSequence) removeStaleFrames();
         writtenPaths = pending_.front().finalPath();
         if (pending_.size() > 1) writtenPaths += " .. " + pending_.back().finalPath();
         return true;
     }
 
 private:
+    // Frames of the sequence this render did not write (a longer one before it, say).
+    void removeStaleFrames() const {
+        std::set<std::string> written;
+        for (const auto& file : pending_) written.insert(file.finalPath());
+        std::error_code problem;
+        for (const auto& path : existingSequenceFiles(settings_.path))
+            if (!written.count(path)) std::filesystem::remove(std::filesystem::u8path(path), problem);
+    }
+
     SinkSettings settings_;
     std::vector<PendingFile> pending_;
 };

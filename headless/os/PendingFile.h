@@ -1,7 +1,7 @@
 // A file that is written under a temporary name beside its final one and renamed when it is
 // complete, so a failed or interrupted run never leaves a half-written file under the name
 // that was asked for. Discarded (deleted) unless committed; a plug-in crash deletes it too
-// (see CrashReport.h).
+// (see CrashHandler.h).
 #pragma once
 
 #include <string>

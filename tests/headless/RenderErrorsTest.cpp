@@ -23,6 +23,8 @@ protected:
         ASSERT_TRUE(headless::savePng(folder_.file("in.png"), gradientImage(32, 18), error)) << error;
         std::ofstream(folder_.file("broken.mp4")) << "this is not a video, only text with a video's name\n";
         std::ofstream(folder_.file("text.so")) << "not a shared library\n";
+        // A frame left by an earlier, longer render of the sequence "earlier_%04d.png".
+        ASSERT_TRUE(headless::savePng(folder_.file("earlier_0002.png"), gradientImage(4, 4), error)) << error;
     }
 
     std::string fill(const std::string& argument) const {
@@ -33,6 +35,7 @@ protected:
         if (argument == "{sequence}") return folder_.file("result_%04d.png");
         if (argument == "{sheet}") return folder_.file("sheet.png");
         if (argument == "{text}") return folder_.file("text.so");
+        if (argument == "{earlier}") return folder_.file("earlier_%04d.png");
         return argument;
     }
 
@@ -79,6 +82,32 @@ const FailureCase kFailures[] = {
     {"InstantiationFails",
      {"render", VYR_BROKEN_SHADER_PLUGIN, "-i", "{in}", "-o", "{out}", "--sheet", "{sheet}"},
      {"refused to instantiate", "the plug-in said:", "Fragment Shader error", "--gl glx"}},
+    {"ValueOutsideItsRange",
+     {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Mix=2"},
+     {"value \"2\" for parameter \"Mix\" is outside its range, 0 to 1", "--allow-out-of-range"}},
+    {"KeyframeOutsideItsRange",
+     {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Mix=0:0,1.5:2"},
+     {"keyframe \"1.5:2\"", "outside its range, 0 to 1"}},
+    // Chains: a name two plug-ins have, a position past the chain, a name neither has.
+    {"NameInSeveralPluginsOfTheChain",
+     {"render", HEADLESS_TEST_PLUGIN, HEADLESS_TEST_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Red=0.5"},
+     {"parameter \"Red\" is in more than one plug-in of the chain: 1 (", "and 2 (", "--set N:Red=0.5"}},
+    {"PositionPastTheChain",
+     {"render", HEADLESS_TEST_PLUGIN, VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "3:Red=0.5"},
+     {"--set 3:Red=0.5: there is no plug-in 3; the chain has 2", "2 (Vyr Passthrough)"}},
+    {"NameNoPluginOfTheChainHas",
+     {"render", HEADLESS_TEST_PLUGIN, VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Blue=1"},
+     {"unknown parameter \"Blue\": no plug-in of the chain has it", "of 1 (", "\"Red\"", "of 2 (Vyr Passthrough)"}},
+    // Files already there are not written over without -y.
+    {"OutputExists",
+     {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{in}"},
+     {"output", "in.png exists; give -y (--overwrite) to replace it"}},
+    {"SequenceFrameExists",
+     {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{earlier}"},
+     {"would replace 1 file there already (", "earlier_0002.png", "-y (--overwrite)"}},
+    {"ContactSheetExists",
+     {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{out}", "--sheet", "{in}"},
+     {"contact sheet", "in.png exists"}},
     {"UnknownOutputExtension",
      {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "result.gif"},
      {"valid extensions", ".mov"}},

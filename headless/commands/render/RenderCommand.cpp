@@ -19,6 +19,7 @@
 #include "headless/media/FrameSource.h"
 #include "headless/media/ImageIO.h"
 #include "headless/media/OutputFormat.h"
+#include "headless/media/OutputPath.h"
 #include "headless/media/PlanarFrameReader.h"
 #include "headless/media/PlanarInputConverter.h"
 #include "headless/media/VideoEncoder.h"
@@ -80,7 +81,12 @@ bool checkOptions(const RenderOptions& options, PixelSize& requestedSize, Output
         error = "no output given (--output)";
         return false;
     }
-    return chooseOutputFormat(options.outputPath, options.codec, format, error);
+    if (!chooseOutputFormat(options.outputPath, options.codec, format, error)) return false;
+    // Nothing is written over a user's files unless -y says so.
+    if (!checkOutputFree("output", options.outputPath, format.kind != OutputKind::Video, options.overwrite, error))
+        return false;
+    return options.contactSheetPath.empty() ||
+           checkOutputFree("contact sheet", options.contactSheetPath, false, options.overwrite, error);
 }
 
 // How many frames the render makes: --frames, else the shortest input that has an end,
@@ -377,6 +383,7 @@ bool openOutputs(const RenderOptions& options, const OutputFormat& format, const
     sinkSettings.framesPerSecond = clip.framesPerSecond;
     sinkSettings.expectedFrames = clip.plan.count && !clip.plan.estimate ? *clip.plan.count : 2;
     sinkSettings.colour = outputColour(sources);
+    sinkSettings.replacesSequence = options.overwrite;
     sinkSettings.planarFrames = planarColour && format.kind == OutputKind::Video &&
                                 codecTakesPlanes(format.codec) && fitsPlanarOutput(clip.size.width, clip.size.height);
     if (sinkSettings.planarFrames) {

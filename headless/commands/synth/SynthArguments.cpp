@@ -31,6 +31,8 @@ public:
                          "auto (from the extension), png, h264, h264-lossless, prores, qtrle or vp9")
             ->check(CLI::IsMember({"auto", "png", "h264", "h264-lossless", "prores", "qtrle", "vp9"}));
         command->add_flag("-q,--quiet", options_.quiet, "no progress bar or summary");
+        command->add_flag("-y,--overwrite", options_.overwrite,
+                          "replace an existing clip (a sequence whole, its stale frames too) and boxes file");
         return *command;
     }
     int run(const ProgramSettings&) override {

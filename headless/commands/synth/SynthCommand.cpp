@@ -2,6 +2,7 @@
 
 #include "headless/media/FrameSink.h"
 #include "headless/media/OutputFormat.h"
+#include "headless/media/OutputPath.h"
 #include "headless/media/synth/BoxesFile.h"
 #include "headless/media/synth/TexturedBackdrop.h"
 #include "headless/os/InterruptFlag.h"
@@ -42,6 +43,10 @@ bool planSynth(const SynthOptions& options, SynthPlan& plan, std::string& error)
     if (!chooseOutputFormat(options.outputPath, options.codec, plan.format, error)) return false;
     plan.boxesPath = options.boxesPath.empty() ? synth::defaultBoxesPath(options.outputPath) : options.boxesPath;
     if (!synth::checkBoxesPath(plan.boxesPath, error)) return false;
+    if (!checkOutputFree("output", options.outputPath, plan.format.kind != OutputKind::Video, options.overwrite,
+                         error) ||
+        !checkOutputFree("boxes file", plan.boxesPath, false, options.overwrite, error))
+        return false;
     plan.frameCount =
         options.frames ? *options.frames
                        : std::max<std::uint64_t>(1, std::uint64_t(std::llround(options.seconds * options.framesPerSecond)));
@@ -66,6 +71,7 @@ std::unique_ptr<FrameSink> openSink(const SynthOptions& options, const SynthPlan
     sink.height = plan.size.height;
     sink.framesPerSecond = options.framesPerSecond;
     sink.expectedFrames = plan.frameCount;
+    sink.replacesSequence = options.overwrite;
     return openFrameSink(sink, error);
 }
 

@@ -27,6 +27,7 @@ struct SynthOptions {
     SynthBackground background = SynthBackground::Transparent;
     std::string codec = "auto";
     bool quiet = false;
+    bool overwrite = false;  // replace an existing clip (a sequence whole) and boxes file
 };
 
 int runSynth(const SynthOptions& options);
