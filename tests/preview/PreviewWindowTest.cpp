@@ -192,6 +192,45 @@ TEST_F(PreviewWindowTest, SteppedFramesEqualTheRenderOfThePrintedCommand) {
     EXPECT_GT(compareChannels(stepped.rgba, load(folder_.file("render_0004.png")).rgba).largest, 8);
 }
 
+// A chain of the fixture twice: each plug-in's controls under its own heading, settings
+// addressed to one of them, and the printed command rendering what the window showed.
+TEST_F(PreviewWindowTest, AChainShowsEachPluginsControlsAndPrintsItsCommand) {
+    const std::string clip = makeClip();
+    const std::string saved = folder_.file("chain.png");
+    const ToolRun run = preview({testPluginPath(), testPluginPath(), "-i", clip},
+                                "set 1:Mode=Clear\nset 1:Red=0.7\nset 2:Mode=Copy\nstep 2\nsave " + saved +
+                                    "\nprint-panel\ncopy-command\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.all();
+    std::vector<std::string> panel;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("panel: ", 0) == 0) panel.push_back(line.substr(7));
+    const auto at = [&](const std::string& text) {
+        return std::find(panel.begin(), panel.end(), text) - panel.begin();
+    };
+    const auto first = at("plug-in 1 Headless Test"), second = at("plug-in 2 Headless Test");
+    ASSERT_LT(second, std::ptrdiff_t(panel.size())) << run.output;
+    EXPECT_LT(first, second);
+    // Each heading is followed by its own plug-in's controls, the values set in it shown there.
+    EXPECT_EQ(std::count_if(panel.begin(), panel.end(),
+                            [](const std::string& line) { return line.rfind("slider Red Level", 0) == 0; }),
+              2);
+    const auto red = std::find_if(panel.begin() + first, panel.end(),
+                                  [](const std::string& line) { return line.rfind("slider Red Level", 0) == 0; });
+    ASSERT_LT(red - panel.begin(), second) << run.output;
+    EXPECT_NE(red->find("= 0.7"), std::string::npos) << *red;
+    EXPECT_EQ(printedCommand(run), std::string(ffglhostPath()) + " render " + testPluginPath() + " " +
+                                       testPluginPath() + " -i " + clip +
+                                       " --set 1:Red=0.7 --set 2:Mode=Copy -n 3 -o " +
+                                       folder_.file("clip-preview.mp4"));
+    // (Clear is the first's default: the command leaves it out.)
+    const ToolRun render = runFfglhost({"render", testPluginPath(), testPluginPath(), "-i", clip, "--set", "1:Red=0.7",
+                                        "--set", "2:Mode=Copy", "-n", "3", "-o",
+                                        folder_.file("render_%04d.png"), "-q"});
+    ASSERT_EQ(render.exitCode, 0) << render.all();
+    EXPECT_EQ(compareChannels(load(saved).rgba, load(folder_.file("render_0002.png")).rgba).largest, 0);
+}
+
 TEST_F(PreviewWindowTest, AChangeMidClipIsAKeyframePairThatHoldsTheOldValue) {
     const std::string clip = makeClip();
     const std::string before = folder_.file("before.png");
