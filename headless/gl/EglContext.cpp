@@ -36,17 +36,6 @@ std::string eglFailure(const char* call) {
     return std::string(call) + " failed (" + eglErrorName(eglGetError()) + ")";
 }
 
-bool hasExtension(const char* extensionList, const char* name) {
-    if (!extensionList) return false;
-    const std::size_t length = std::strlen(name);
-    for (const char* at = extensionList; (at = std::strstr(at, name)) != nullptr; at += length) {
-        const bool startsWord = at == extensionList || at[-1] == ' ';
-        const bool endsWord = at[length] == '\0' || at[length] == ' ';
-        if (startsWord && endsWord) return true;
-    }
-    return false;
-}
-
 // One EGLDisplay serves every context: EGL hands out the same display for the same platform,
 // so terminating it for one context would pull it from under the others. The first context
 // initialises it and the last one to go terminates it. Contexts are made on one thread.

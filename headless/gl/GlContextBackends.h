@@ -39,6 +39,9 @@ private:
     CurrentToken currentToken_;
 };
 
+// Whether a space-separated extension list (EGL, GLX or WGL) names the extension.
+bool hasExtension(const char* extensionList, const char* name);
+
 // "the egl backend exists only on Linux": the error for asking for another system's backend.
 std::string backendOfAnotherSystem(GlBackend backend, const char* systemName);
 

@@ -21,17 +21,6 @@ int recordXError(Display*, XErrorEvent* event) {
     return 0;
 }
 
-bool hasExtension(const char* extensionList, const char* name) {
-    if (!extensionList) return false;
-    const std::size_t length = std::strlen(name);
-    for (const char* at = extensionList; (at = std::strstr(at, name)) != nullptr; at += length) {
-        const bool startsWord = at == extensionList || at[-1] == ' ';
-        const bool endsWord = at[length] == '\0' || at[length] == ' ';
-        if (startsWord && endsWord) return true;
-    }
-    return false;
-}
-
 class GlxContext final : public BackendContext {
 public:
     GlxContext(Display* display, GLXPbuffer pbuffer, GLXContext context)
