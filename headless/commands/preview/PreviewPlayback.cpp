@@ -267,20 +267,18 @@ bool PreviewPlayback::renderFrame(std::uint64_t position, const headless::HostTi
 }
 
 void PreviewPlayback::release() {
-    if (!chain_.started() && chain_.size() == 0) return;
-    if (chain_.size() > 0 && chain_.link(0).context) {
-        chain_.context().makeCurrent();
-        for (auto& texture : textures_) texture->release();
-        textures_.clear();
-        textureList_.clear();
-        if (framebuffer_) framebuffer_->release();
-        framebuffer_.reset();
-        timer_.release();
-        // The window's context goes with the window; the libraries stay until the end.
-        chain_.release();
-        chain_.context().releaseCurrent();
-        chain_.link(0).context.reset();
-    }
+    if (chain_.size() == 0 || !chain_.link(0).context) return;
+    chain_.context().makeCurrent();
+    for (auto& texture : textures_) texture->release();
+    textures_.clear();
+    textureList_.clear();
+    if (framebuffer_) framebuffer_->release();
+    framebuffer_.reset();
+    timer_.release();
+    // The window's context goes with the window; the libraries stay until the end.
+    chain_.release();
+    chain_.context().releaseCurrent();
+    chain_.link(0).context.reset();
 }
 
 headless::Image PreviewPlayback::outputPicture() const {
