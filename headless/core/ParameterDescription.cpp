@@ -9,6 +9,9 @@ std::string parameterTypeName(FFUInt32 type) {
         case FF_TYPE_RED: return "red";
         case FF_TYPE_GREEN: return "green";
         case FF_TYPE_BLUE: return "blue";
+        case FF_TYPE_XPOS: return "x position";
+        case FF_TYPE_YPOS: return "y position";
+        case FF_TYPE_FILE: return "file";
         case FF_TYPE_STANDARD: return "standard";
         case FF_TYPE_OPTION: return "option";
         case FF_TYPE_BUFFER: return "buffer";
@@ -20,6 +23,10 @@ std::string parameterTypeName(FFUInt32 type) {
         case FF_TYPE_TEXT: return "text";
         default: return "type " + std::to_string(type);
     }
+}
+
+bool takesText(FFUInt32 type) {
+    return type == FF_TYPE_TEXT || type == FF_TYPE_FILE;
 }
 
 }  // namespace headless

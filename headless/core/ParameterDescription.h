@@ -34,4 +34,7 @@ struct ParameterDescription {
 // "standard", "option", "boolean", ...; "type N" for codes the host does not know.
 std::string parameterTypeName(FFUInt32 type);
 
+// Whether the parameter's value is text (a text or a file parameter) rather than a number.
+bool takesText(FFUInt32 type);
+
 }  // namespace headless

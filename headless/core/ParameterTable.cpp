@@ -133,6 +133,7 @@ bool ParameterTable::resolve(const std::string& name, const std::string& value, 
 
     switch (parameter->type) {
         case FF_TYPE_TEXT:
+        case FF_TYPE_FILE:
             assignment.isText = true;
             assignment.text = value;
             return true;

@@ -257,7 +257,7 @@ std::vector<ParameterDescription> PluginLibrary::describeParameters() const {
         parameter.name = parameterName(index);
         parameter.type = parameterType(index);
         parameter.usage = parameterUsage(index);
-        if (parameter.type == FF_TYPE_TEXT) {
+        if (headless::takesText(parameter.type)) {
             parameter.defaultText = parameterDefaultText(index);
         } else {
             parameter.defaultValue = parameterDefault(index);

@@ -71,7 +71,7 @@ bool ParameterSchedule::add(const headless::ParameterTable& table, const std::st
     const std::string name = trimmed(setting.substr(0, equals));
     const std::string value = trimmed(setting.substr(equals + 1));
     const headless::ParameterDescription* parameter = table.find(name);
-    if (!parameter || value.find(':') == std::string::npos || parameter->type == FF_TYPE_TEXT) return false;
+    if (!parameter || value.find(':') == std::string::npos || headless::takesText(parameter->type)) return false;
 
     const std::string where = "\"" + setting + "\": ";
     for (const std::string& piece : split(value, ',')) {

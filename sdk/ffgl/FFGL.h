@@ -87,20 +87,27 @@ constexpr FFUInt32 FF_CAP_MAXIMUM_INPUT_FRAMES = 11;
 constexpr FFUInt32 FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION = 16;
 
 // ---------------------------------------------------------------- parameter types and usages
+// The numbers every FFGL host and plug-in read. Colour components come as consecutive
+// parameters (RED, GREEN, BLUE and optionally ALPHA, or HUE, SATURATION, BRIGHTNESS and
+// optionally ALPHA), each 0..1; XPOS and YPOS are 0..1 across and up the frame; FILE and TEXT
+// carry text (a path for FILE).
 constexpr FFUInt32 FF_TYPE_BOOLEAN = 0;
 constexpr FFUInt32 FF_TYPE_EVENT = 1;
 constexpr FFUInt32 FF_TYPE_RED = 2;
 constexpr FFUInt32 FF_TYPE_GREEN = 3;
 constexpr FFUInt32 FF_TYPE_BLUE = 4;
+constexpr FFUInt32 FF_TYPE_XPOS = 5;
+constexpr FFUInt32 FF_TYPE_YPOS = 6;
 constexpr FFUInt32 FF_TYPE_STANDARD = 10;
 constexpr FFUInt32 FF_TYPE_OPTION = 11;
 constexpr FFUInt32 FF_TYPE_BUFFER = 12;
 constexpr FFUInt32 FF_TYPE_INTEGER = 13;
-constexpr FFUInt32 FF_TYPE_HUE = 14;
-constexpr FFUInt32 FF_TYPE_SATURATION = 15;
-constexpr FFUInt32 FF_TYPE_BRIGHTNESS = 16;
-constexpr FFUInt32 FF_TYPE_ALPHA = 17;
+constexpr FFUInt32 FF_TYPE_FILE = 14;
 constexpr FFUInt32 FF_TYPE_TEXT = 100;
+constexpr FFUInt32 FF_TYPE_HUE = 200;
+constexpr FFUInt32 FF_TYPE_SATURATION = 201;
+constexpr FFUInt32 FF_TYPE_BRIGHTNESS = 202;
+constexpr FFUInt32 FF_TYPE_ALPHA = 203;
 
 constexpr FFUInt32 FF_USAGE_STANDARD = 0;
 constexpr FFUInt32 FF_USAGE_FFT = 1;

@@ -32,8 +32,9 @@ bool printable(const std::string& text) {
 bool knownParameterType(FFUInt32 type) {
     switch (type) {
         case FF_TYPE_BOOLEAN: case FF_TYPE_EVENT: case FF_TYPE_RED: case FF_TYPE_GREEN: case FF_TYPE_BLUE:
-        case FF_TYPE_STANDARD: case FF_TYPE_OPTION: case FF_TYPE_BUFFER: case FF_TYPE_INTEGER: case FF_TYPE_HUE:
-        case FF_TYPE_SATURATION: case FF_TYPE_BRIGHTNESS: case FF_TYPE_ALPHA: case FF_TYPE_TEXT:
+        case FF_TYPE_XPOS: case FF_TYPE_YPOS: case FF_TYPE_STANDARD: case FF_TYPE_OPTION: case FF_TYPE_BUFFER:
+        case FF_TYPE_INTEGER: case FF_TYPE_FILE: case FF_TYPE_TEXT: case FF_TYPE_HUE: case FF_TYPE_SATURATION:
+        case FF_TYPE_BRIGHTNESS: case FF_TYPE_ALPHA:
             return true;
         default: return false;
     }
@@ -70,7 +71,7 @@ std::vector<std::string> parameterProblems(const headless::ParameterDescription&
     if (parameter.name.empty()) problems.push_back("empty name");
     if (!printable(parameter.name)) problems.push_back("control characters in the name");
     if (!knownParameterType(parameter.type)) problems.push_back("unknown type " + std::to_string(parameter.type));
-    if (parameter.type == FF_TYPE_TEXT) return problems;
+    if (headless::takesText(parameter.type)) return problems;
 
     if (!std::isfinite(parameter.defaultValue)) problems.push_back("default " + number(parameter.defaultValue));
     if (parameter.hasRange && !(parameter.min <= parameter.max))
@@ -107,7 +108,7 @@ std::vector<std::string> parameterProblems(const headless::ParameterDescription&
 
 std::string parameterSummary(const headless::ParameterDescription& parameter) {
     std::string text = headless::parameterTypeName(parameter.type);
-    if (parameter.type == FF_TYPE_TEXT) {
+    if (headless::takesText(parameter.type)) {
         text += ", default \"" + parameter.defaultText + "\"";
     } else if (parameter.type == FF_TYPE_OPTION) {
         text += ", " + std::to_string(parameter.options.size()) + " elements";

@@ -104,14 +104,14 @@ HostileOutcome oddValues(HostileCallSubject& subject, float value) {
     const std::vector<headless::ParameterDescription> parameters = subject.library().describeParameters();
     int set = 0;
     for (const auto& parameter : parameters) {
-        if (parameter.type == FF_TYPE_TEXT) continue;
+        if (headless::takesText(parameter.type)) continue;
         instance->setParameter(parameter.index, value);
         ++set;
     }
     takeGlErrors();
     const ProbeFrameResult result = subject.frame().run(*instance, 0.0);
     for (const auto& parameter : parameters)
-        if (parameter.type != FF_TYPE_TEXT) instance->setParameter(parameter.index, parameter.defaultValue);
+        if (!headless::takesText(parameter.type)) instance->setParameter(parameter.index, parameter.defaultValue);
 
     std::vector<std::string> problems;
     if (result.answer != FF_SUCCESS) problems.push_back("the frame answered FF_FAIL");

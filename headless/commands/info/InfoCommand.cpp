@@ -24,7 +24,7 @@ std::string number(float value) {
 }
 
 std::string defaultColumn(const headless::ParameterDescription& parameter) {
-    if (parameter.type == FF_TYPE_TEXT) return "\"" + parameter.defaultText + "\"";
+    if (headless::takesText(parameter.type)) return "\"" + parameter.defaultText + "\"";
     if (parameter.type == FF_TYPE_OPTION) {
         for (std::size_t i = 0; i < parameter.options.size(); ++i)
             if (parameter.options[i].value == parameter.defaultValue) return parameter.options[i].label;
@@ -33,7 +33,7 @@ std::string defaultColumn(const headless::ParameterDescription& parameter) {
 }
 
 std::string rangeColumn(const headless::ParameterDescription& parameter) {
-    if (!parameter.hasRange || parameter.type == FF_TYPE_TEXT) return "-";
+    if (!parameter.hasRange || headless::takesText(parameter.type)) return "-";
     return number(parameter.min) + " .. " + number(parameter.max);
 }
 

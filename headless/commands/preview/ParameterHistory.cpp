@@ -35,7 +35,7 @@ std::string shortestFloat(float value) {
 
 ParameterValue defaultValueOf(const headless::ParameterDescription& parameter) {
     ParameterValue value;
-    if (parameter.type == FF_TYPE_TEXT)
+    if (headless::takesText(parameter.type))
         value.text = parameter.defaultText;
     else
         value.number = parameter.defaultValue;
@@ -44,7 +44,8 @@ ParameterValue defaultValueOf(const headless::ParameterDescription& parameter) {
 
 std::string formatSettingValue(const headless::ParameterDescription& parameter, const ParameterValue& value) {
     switch (parameter.type) {
-        case FF_TYPE_TEXT: return value.text;
+        case FF_TYPE_TEXT:
+        case FF_TYPE_FILE: return value.text;
         case FF_TYPE_BOOLEAN:
         case FF_TYPE_EVENT: return value.number > 0.5f ? "on" : "off";
         case FF_TYPE_OPTION:
@@ -91,8 +92,8 @@ std::vector<std::string> ParameterHistory::settings(std::uint64_t lastFrame, std
             if (change.frame <= lastFrame) changes.push_back(change);
         if (changes.empty()) continue;
         const std::string& name = parameter.name;
-        if (changes.size() == 1 || parameter.type == FF_TYPE_TEXT) {
-            if (parameter.type == FF_TYPE_TEXT && changes.size() > 1)
+        if (changes.size() == 1 || headless::takesText(parameter.type)) {
+            if (headless::takesText(parameter.type) && changes.size() > 1)
                 notes.push_back("text parameter \"" + name + "\" changed during the clip; a render sets text once, "
                                 "so the command carries its latest text");
             const ParameterValue& value = changes.back().value;

@@ -88,7 +88,8 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
         case FF_TYPE_BOOLEAN: edited = drawCheckbox(control); break;
         case FF_TYPE_EVENT: pressed = drawEventButton(control); break;
         case FF_TYPE_OPTION: edited = drawCombo(control); break;
-        case FF_TYPE_TEXT: edited = drawTextField(control); break;
+        case FF_TYPE_TEXT:
+        case FF_TYPE_FILE: edited = drawTextField(control); break;
         case FF_TYPE_BUFFER: drawBuffer(control); break;
         case FF_TYPE_INTEGER: edited = drawIntegerSlider(control); break;
         default: edited = drawSlider(control); break;
@@ -150,7 +151,8 @@ bool ParameterPanel::drawTextField(const Control& control) {
         edited = true;
     }
     if (!ImGui::IsItemActive()) editing->second = control.value.text;
-    drawn_.push_back("text " + control.label + " = \"" + control.value.text + "\"");
+    drawn_.push_back(std::string(control.parameter.type == FF_TYPE_FILE ? "file " : "text ") + control.label + " = \"" +
+                     control.value.text + "\"");
     return edited;
 }
 

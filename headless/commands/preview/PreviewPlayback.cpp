@@ -29,7 +29,7 @@ headless::ParameterAssignment assignmentFor(const headless::ParameterDescription
     headless::ParameterAssignment assignment;
     assignment.index = parameter.index;
     assignment.parameterName = parameter.name;
-    assignment.isText = parameter.type == FF_TYPE_TEXT;
+    assignment.isText = headless::takesText(parameter.type);
     assignment.value = value.number;
     assignment.text = value.text;
     return assignment;
@@ -142,7 +142,7 @@ void PreviewPlayback::readParameters() {
         std::map<std::uint32_t, ParameterValue>& values = values_.emplace_back();
         for (const auto& parameter : table.parameters()) {
             ParameterValue value;
-            if (parameter.type == FF_TYPE_TEXT)
+            if (headless::takesText(parameter.type))
                 value.text = instance.textParameter(parameter.index);
             else
                 value.number = instance.parameter(parameter.index);
