@@ -241,20 +241,22 @@ bool PreviewPlayback::renderFrame(std::uint64_t position, const headless::HostTi
             uploadedFrame_[i] = inputs_[i]->clipFrame();
         }
     }
-    std::vector<std::vector<headless::ParameterAssignment>> changes(chain_.size());
+    // One list per plug-in, kept from frame to frame.
+    changes_.resize(chain_.size());
+    for (auto& list : changes_) list.clear();
     for (const auto& change : queued_) {
         const headless::ParameterDescription* parameter = nullptr;
         for (const auto& candidate : parameters_[change.plugin].parameters())
             if (candidate.index == change.index) parameter = &candidate;
         if (!parameter) continue;
-        changes[change.plugin].push_back(assignmentFor(*parameter, change.value));
+        changes_[change.plugin].push_back(assignmentFor(*parameter, change.value));
         values_[change.plugin][change.index] = change.value;
         histories_[change.plugin].record(change.index, position, change.value);
     }
     queued_.clear();
     PluginFrameReport report;
     report.observer = &timer_;
-    const bool processed = chain_.renderFrame(position, time, &changes, textureList_, *framebuffer_, report, error);
+    const bool processed = chain_.renderFrame(position, time, &changes_, textureList_, *framebuffer_, report, error);
     // An event is on for the one frame it was pressed in.
     for (const auto& release : eventsToRelease_) queueChange(release);
     eventsToRelease_.clear();

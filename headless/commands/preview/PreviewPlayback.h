@@ -118,6 +118,7 @@ private:
     std::unique_ptr<headless::HostFramebuffer> framebuffer_;
     GpuFrameTimer timer_;
     std::vector<ParameterChange> queued_;
+    std::vector<std::vector<headless::ParameterAssignment>> changes_;  // what goes out with a frame
     std::vector<ParameterChange> eventsToRelease_;
     bool hasFrame_ = false;
     std::uint64_t shownPosition_ = 0;

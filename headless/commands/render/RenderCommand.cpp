@@ -484,6 +484,8 @@ LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, Plu
     state.writePlanes = [&](const std::uint8_t* bytes, std::size_t count) {
         return outputs.sink->writePlanes(bytes, count, error);
     };
+    // One list per plug-in, made once; a schedule with keyframes refills its own each frame.
+    state.animated.resize(chain.size());
     PluginFrameReport report;
     report.quiet = options.quiet;
     report.failureHint = otherBackendHint(options.backend);
@@ -499,7 +501,6 @@ LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, Plu
             if (!error.empty()) return LoopEnd::Failed;
             break;
         }
-        state.animated.assign(chain.size(), {});
         for (std::size_t i = 0; i < chain.size(); ++i)
             if (schedules[i].hasKeyframes()) schedules[i].assignmentsAt(index, state.animated[i]);
         if (!chain.renderFrame(index, headless::hostTimeAtFrame(clock, index), &state.animated, textures.inputs,
