@@ -119,9 +119,9 @@ bool PluginLibrary::readIdentity(std::string& error) {
 
 FFMixed PluginLibrary::call(FFUInt32 functionCode, FFMixed input, FFInstanceID instance) const {
     const PluginCallObserver observer = callObserver;
-    if (observer) observer(*this, functionCode, PluginCallStage::Entering);
+    if (observer) observer(*this, functionCode, input, PluginCallStage::Entering);
     const FFMixed answer = plugMain_(functionCode, input, instance);
-    if (observer) observer(*this, functionCode, PluginCallStage::Returned);
+    if (observer) observer(*this, functionCode, input, PluginCallStage::Returned);
     return answer;
 }
 

@@ -23,10 +23,12 @@ namespace headless {
 
 class PluginLibrary;
 
-// Told just before and just after every call into a plug-in's plugMain, process-wide: lets a
-// program say which call was in progress should the plug-in crash. Null (the default): none.
+// Told just before and just after every call into a plug-in's plugMain, process-wide, with the
+// call's input: lets a program say which call was in progress, and with what, should the
+// plug-in crash. Null (the default): none.
 enum class PluginCallStage { Entering, Returned };
-using PluginCallObserver = void (*)(const PluginLibrary& library, FFUInt32 functionCode, PluginCallStage stage);
+using PluginCallObserver = void (*)(const PluginLibrary& library, FFUInt32 functionCode, FFMixed input,
+                                    PluginCallStage stage);
 void setPluginCallObserver(PluginCallObserver observer);
 
 // Function 0. Name and ID are trimmed copies of the fixed-size fields.

@@ -20,6 +20,10 @@ public:
     // Stops capturing and returns the text, trailing whitespace trimmed.
     std::string stop();
 
+    // Writes text to the real standard error, around the capture: for the program's own
+    // progress while a plug-in's text is being caught.
+    void writeError(const std::string& text);
+
 private:
     // Where the streams went before, and the file that takes them meanwhile.
     struct Redirection;

@@ -62,4 +62,16 @@ std::string CapturedOutput::stop() {
     return text_;
 }
 
+void CapturedOutput::writeError(const std::string& text) {
+    const int fd = redirection_->savedError >= 0 ? redirection_->savedError : STDERR_FILENO;
+    std::fflush(stderr);
+    std::cerr.flush();
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0) break;
+        written += std::size_t(n);
+    }
+}
+
 }  // namespace ffglhost

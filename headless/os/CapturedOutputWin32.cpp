@@ -87,4 +87,15 @@ std::string CapturedOutput::stop() {
     return text_;
 }
 
+void CapturedOutput::writeError(const std::string& text) {
+    const int fd = redirection_->savedError >= 0 ? redirection_->savedError : 2;
+    flushStreams();
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const int n = ::_write(fd, text.data() + written, unsigned(text.size() - written));
+        if (n <= 0) break;
+        written += std::size_t(n);
+    }
+}
+
 }  // namespace ffglhost

@@ -1,5 +1,6 @@
 #include "headless/session/CrashReport.h"
 
+#include "headless/core/FfglCallArguments.h"
 #include "headless/core/FfglFunctionNames.h"
 #include "headless/core/PluginLibrary.h"
 #include "headless/os/CrashHandler.h"
@@ -36,7 +37,15 @@ const char* otherBackend(headless::GlBackend backend) {
     return nullptr;
 }
 
-void prepareLine(const headless::PluginLibrary& library, FFUInt32 functionCode, headless::PluginCallStage stage) {
+// The parameter a call was about, which is what an author needs to find the fault; the sizes
+// and times of other calls say little more than the frame does.
+std::string parameterArguments(FFUInt32 functionCode, FFMixed input) {
+    const std::string arguments = headless::describeCallArguments(functionCode, input);
+    return arguments.rfind("index ", 0) == 0 ? ", given " + arguments : std::string();
+}
+
+void prepareLine(const headless::PluginLibrary& library, FFUInt32 functionCode, FFMixed input,
+                 headless::PluginCallStage stage) {
     PreparedCrashLine& line = crashLineToPrepare();
     if (stage == headless::PluginCallStage::Returned) {
         line.insideCall = 0;
@@ -61,8 +70,9 @@ void prepareLine(const headless::PluginLibrary& library, FFUInt32 functionCode, 
     } else if (const char* other = suggestOtherBackend ? otherBackend(crashBackend) : nullptr) {
         hint = std::string("; try the other backend: --gl ") + other;
     }
-    std::snprintf(line.after, sizeof line.after, ") in function %u (%s) %s%s\n", unsigned(functionCode),
-                  headless::ffglFunctionName(functionCode), when, hint.c_str());
+    std::snprintf(line.after, sizeof line.after, ") in function %u (%s) %s%s%s\n", unsigned(functionCode),
+                  headless::ffglFunctionName(functionCode), when, parameterArguments(functionCode, input).c_str(),
+                  hint.c_str());
     line.insideCall = 1;
 }
 

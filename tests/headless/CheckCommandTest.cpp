@@ -1,6 +1,7 @@
-// ffglhost check run as a program: our own plug-in and the pass-through one come out clean,
+// ffglhost check run as a program: our own plug-ins and the pass-through one come out clean,
 // and each fault planted in a fixture (fixtures/CheckFaultPlugin.cpp) is named on the right
-// line while every other line passes. The reports are read from --json, which must parse.
+// line, in the right section and with the right exit status, while every other line passes.
+// The reports are read from --json, which must parse.
 #include "JsonReader.h"
 #include "RenderToolSupport.h"
 
@@ -59,31 +60,80 @@ const ReportLine* findLine(const CheckResult& result, const std::string& name) {
     return nullptr;
 }
 
-TEST_F(CheckCommandTest, OurPluginKeepsTheContractWithoutWarnings) {
-    const CheckResult result = check(tessivalinePluginPath());
+// The calls no host should make, by the start of their line's name; every other line is the
+// host contract's.
+bool isRobustnessLine(const std::string& name) {
+    for (const char* start : {"null record, ", "parameter index past the end, ", "NaN parameter values",
+                              "+infinity parameter values", "-infinity parameter values",
+                              "instances and resizes at changing sizes"})
+        if (name.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+class OurPluginTest : public CheckCommandTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OurPluginTest, KeepsTheContractAndStandsUpToEveryRobustnessCall) {
+    const CheckResult result = check(GetParam());
     EXPECT_EQ(result.run.exitCode, 0) << result.run.all();
     expectVerdicts(result, {});
-    EXPECT_EQ(result.report["plugin"]["name"].text, "Vyr Tessivaline");
     EXPECT_EQ(result.report["plugin"]["type"].text, "effect");
     EXPECT_EQ(result.report["backend"].text, "egl");
     EXPECT_EQ(result.report["summary"]["pass"].number, double(result.lines.size()));
-    EXPECT_EQ(result.report["summary"]["fail"].number, 0.0);
     EXPECT_EQ(result.report["exitStatus"].number, 0.0);
-    // Every parameter is described on a line of its own.
+    for (const ReportLine& line : result.lines)
+        EXPECT_EQ(line.section, isRobustnessLine(line.name) ? "robustness" : "host contract") << line.name;
+    for (const char* contract : {"parameter round trips (functions 8, 9)", "events (function 46)", "resize (function 23)",
+                                 "de-instantiate without a frame"})
+        EXPECT_NE(findLine(result, contract), nullptr) << contract;
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, OurPluginTest, ::testing::Values(VYR_TESSIVALINE_PLUGIN, VYR_ALPHA_PLUGIN));
+
+TEST_F(CheckCommandTest, EveryParameterIsDescribedOnALineOfItsOwn) {
+    const CheckResult result = check(tessivalinePluginPath());
+    EXPECT_EQ(result.report["plugin"]["name"].text, "Vyr Tessivaline");
     const ReportLine* blobSource = findLine(result, "parameter 0 \"Blob_Source\"");
     ASSERT_NE(blobSource, nullptr);
-    EXPECT_EQ(blobSource->section, "description");
+    EXPECT_EQ(blobSource->section, "host contract");
+    EXPECT_EQ(blobSource->detail, "option, 3 elements, shown as \"Blob Source\"");
 }
 
 TEST_F(CheckCommandTest, PassThroughPluginIsCleanInTheTextReport) {
     const ToolRun run = runFfglhost({"check", passthroughPluginPath()});
     EXPECT_EQ(run.exitCode, 0) << run.all();
     EXPECT_NE(run.output.find("Plug-in  Vyr Passthrough"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\nframes\n"), std::string::npos) << run.output;
+    const std::size_t contract = run.output.find("\nhost contract\n");
+    const std::size_t robustness = run.output.find("\nrobustness\n");
+    EXPECT_NE(contract, std::string::npos) << run.output;
+    EXPECT_NE(robustness, std::string::npos) << run.output;
+    EXPECT_LT(contract, robustness) << run.output;
     EXPECT_NE(run.output.find(" warn, 0 fail\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Summary: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("The host contract holds, and the plug-in stands up to every robustness call.\n"),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find("  fail  "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("  warn  "), std::string::npos) << run.output;
+}
+
+// Standard error tells what the check is doing, step by step and instance by instance (each a
+// line of its own when it is not a terminal); standard output holds the report alone, and -q
+// leaves standard error empty.
+TEST_F(CheckCommandTest, ShowsItsProgressOnStandardError) {
+    const ToolRun run = runFfglhost({"check", CHECK_FAULT_NONE_PLUGIN});
+    EXPECT_EQ(run.exitCode, 0) << run.all();
+    for (const char* step : {"check: host contract: description and parameters\n",
+                             "check: host contract: frames at 1x1, instance 1 of 3\n",
+                             "check: host contract: frames at 333x77 (input padded to 336x80), instance 3 of 3\n",
+                             "check: host contract: de-instantiate without a frame\n",
+                             "check: robustness 1 of 18: null record, instantiate (18)\n",
+                             "check: robustness 18 of 18: instances and resizes at changing sizes"})
+        EXPECT_NE(run.errors.find(step), std::string::npos) << step << "\n" << run.errors;
+    EXPECT_EQ(run.output.find("check: "), std::string::npos) << run.output;
+
+    const ToolRun quiet = runFfglhost({"check", "-q", CHECK_FAULT_NONE_PLUGIN});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.all();
+    EXPECT_EQ(quiet.errors, "");
 }
 
 struct PlantedFault {
@@ -92,6 +142,7 @@ struct PlantedFault {
     std::map<std::string, std::string> notPassing;  // line name -> verdict
     std::string failingLine;                        // the line the fault must be named on
     std::string detail;                             // what its detail must say
+    int exitCode;                                   // 4: contract broken; 5: robustness findings only
 };
 
 class PlantedFaultTest : public CheckCommandTest, public ::testing::WithParamInterface<PlantedFault> {};
@@ -100,7 +151,7 @@ TEST_P(PlantedFaultTest, IsNamedOnItsOwnLine) {
     const PlantedFault& fault = GetParam();
     const CheckResult result = check(fault.plugin);
     expectVerdicts(result, fault.notPassing);
-    EXPECT_EQ(result.run.exitCode, fault.failingLine.empty() ? 0 : 4) << result.run.all();
+    EXPECT_EQ(result.run.exitCode, fault.exitCode) << result.run.all();
     EXPECT_EQ(result.report["exitStatus"].number, double(result.run.exitCode));
     if (fault.failingLine.empty()) return;
     const ReportLine* line = findLine(result, fault.failingLine);
@@ -108,22 +159,27 @@ TEST_P(PlantedFaultTest, IsNamedOnItsOwnLine) {
     EXPECT_NE(line->detail.find(fault.detail), std::string::npos) << line->detail;
 }
 
-const std::string kHostileNaN = "NaN parameter values";
-
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, PlantedFaultTest,
     ::testing::Values(
-        PlantedFault{"none", CHECK_FAULT_NONE_PLUGIN, {}, "", ""},
+        PlantedFault{"none", CHECK_FAULT_NONE_PLUGIN, {}, "", "", 0},
         PlantedFault{"leaves_blend_on", CHECK_FAULT_LEAVES_BLEND_PLUGIN, {{"host GL state kept", "fail"}},
-                     "host GL state kept", "GL_BLEND: 0 -> 1 (1x1 frame 1)"},
+                     "host GL state kept", "GL_BLEND: 0 -> 1 (1x1 frame 1)", 4},
         PlantedFault{"leaks_a_texture_per_instance", CHECK_FAULT_LEAKS_TEXTURE_PLUGIN,
                      {{"GL objects after de-instantiation", "fail"}}, "GL objects after de-instantiation",
-                     "left behind: textures +3"},
-        // The calls after the crash are made by a new child and pass.
+                     "left behind: textures +3", 4},
+        PlantedFault{"reads_back_another_value", CHECK_FAULT_ROUND_TRIP_PLUGIN,
+                     {{"parameter round trips (functions 8, 9)", "fail"}}, "parameter round trips (functions 8, 9)",
+                     "parameter 0 \"Level\": set 1, read 0.5", 4},
+        // Crashes only on calls no host makes: the contract holds. The calls after the crash are
+        // made by a new child and pass.
         PlantedFault{"crashes_on_a_null_range_record", CHECK_FAULT_NULL_RANGE_PLUGIN,
                      {{"null record, get range (41)", "fail"}}, "null record, get range (41)",
-                     "crashed: exit status 139 (signal 11"},
-        // NaN everywhere: the frames fail, and the hostile calls that look at frames warn.
+                     "crashed in FF_GET_RANGE (function 41), given a null record: exit status 139 (signal 11", 5},
+        PlantedFault{"crashes_on_a_parameter_index_past_the_end", CHECK_FAULT_SET_PAST_END_PLUGIN,
+                     {{"parameter index past the end, instance", "fail"}}, "parameter index past the end, instance",
+                     "crashed in FF_SET_PARAMETER (function 8), given index 1, value 0.5: exit status 139", 5},
+        // NaN everywhere: the frames fail, and the robustness calls that look at frames warn.
         PlantedFault{"writes_nan",
                      CHECK_FAULT_NAN_OUTPUT_PLUGIN,
                      {{"finite output", "fail"},
@@ -131,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"+infinity parameter values", "warn"},
                       {"-infinity parameter values", "warn"}},
                      "finite output",
-                     "NaN or infinity at 1x1 frame 1: 1 of 1 pixels"}),
+                     "NaN or infinity at 1x1 frame 1: 1 of 1 pixels", 4}),
     [](const ::testing::TestParamInfo<PlantedFault>& info) { return std::string(info.param.name); });
 
 TEST_F(CheckCommandTest, APlugInThatCannotBeLoadedIsAnErrorNotAReport) {

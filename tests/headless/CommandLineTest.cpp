@@ -209,16 +209,21 @@ TEST_F(CommandLineTest, VideoWithoutFfmpegSaysWhatIsMissing) {
 }
 
 // ffglhost check on both systems: a clean plug-in passes, and a plug-in that crashes on one
-// null record fails that line alone, its child process's death reported and the calls after it
-// made by a fresh child.
+// null record (a call no host makes) fails that robustness line alone, naming the function it
+// crashed in and what it was given; its child process's death is reported, the calls after it
+// are made by a fresh child, and the exit status says the host contract held.
 TEST_F(CommandLineTest, CheckPassesACleanPluginAndNamesTheCallThatCrashedItsChild) {
-    RunResult result = runTool({"check", checkFixturePath(CHECK_FAULT_NONE_PLUGIN)});
+    RunResult result = runTool({"check", "-q", checkFixturePath(CHECK_FAULT_NONE_PLUGIN)});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find(", 0 warn, 0 fail"), std::string::npos) << result.output;
 
-    result = runTool({"check", checkFixturePath(CHECK_FAULT_NULL_RANGE_PLUGIN)});
-    EXPECT_EQ(result.exitCode, 4) << result.output;
+    result = runTool({"check", "-q", checkFixturePath(CHECK_FAULT_NULL_RANGE_PLUGIN)});
+    EXPECT_EQ(result.exitCode, 5) << result.output;
     EXPECT_NE(result.output.find(", 1 fail"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("The host contract holds; 1 robustness finding, from calls no host should make "
+                                 "(exit status 5)."),
+              std::string::npos)
+        << result.output;
     const auto lineOf = [&](const std::string& call) {
         const std::size_t at = result.output.find(call);
         if (at == std::string::npos) return std::string();
@@ -227,8 +232,10 @@ TEST_F(CommandLineTest, CheckPassesACleanPluginAndNamesTheCallThatCrashedItsChil
     };
     const std::string crashed = lineOf("null record, get range (41)");
     EXPECT_EQ(crashed.rfind("  fail  ", 0), 0u) << crashed;
-    EXPECT_NE(crashed.find("crashed: exit status"), std::string::npos) << crashed;
-    const std::string after = lineOf("de-instantiate without a frame");
+    EXPECT_NE(crashed.find("crashed in FF_GET_RANGE (function 41), given a null record: exit status"),
+              std::string::npos)
+        << crashed;
+    const std::string after = lineOf("null record, get group (50)");
     EXPECT_EQ(after.rfind("  pass  ", 0), 0u) << after;
 }
 

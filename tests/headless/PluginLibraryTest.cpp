@@ -55,7 +55,7 @@ struct ObservedCall {
 };
 std::vector<ObservedCall> observedCalls;
 
-void recordCall(const headless::PluginLibrary&, FFUInt32 functionCode, headless::PluginCallStage stage) {
+void recordCall(const headless::PluginLibrary&, FFUInt32 functionCode, FFMixed, headless::PluginCallStage stage) {
     observedCalls.push_back({functionCode, stage});
 }
 

@@ -12,12 +12,16 @@ class CheckArguments final : public Command {
 public:
     CLI::App& addTo(CLI::App& program) override {
         CLI::App* command = program.add_subcommand(
-            "check", "report how a plug-in keeps the host contract: description, frames, GL state and objects, "
-                     "hostile calls (exit status 4 if a check fails)");
+            "check", "report how a plug-in keeps the host contract (description, frames, GL state and objects, "
+                     "parameters, events, resizes) and how it stands up to calls no host should make (exit "
+                     "status 4: the contract is broken; 5: only robustness findings)");
         command->add_option("plugin", options_.pluginPath, kPluginFileHelp)->required();
         command->add_flag("--json", options_.json, "print the report as JSON");
+        command->add_flag("-q,--quiet", options_.quiet, "show no progress on standard error");
         return *command;
     }
+    // A crash in the checks made in this process (those in child processes are caught) ends
+    // the check with the one-line report naming the function and what it was given.
     int run(const ProgramSettings& settings) override {
         options_.backend = settings.backend;
         return runCheck(options_);

@@ -1,6 +1,7 @@
 #include "headless/commands/check/CheckChild.h"
 
 #include "headless/commands/check/HostileCalls.h"
+#include "headless/core/FfglCallArguments.h"
 #include "headless/core/PluginLibrary.h"
 #include "headless/os/SystemFiles.h"
 
@@ -14,6 +15,16 @@ std::string oneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
     return text;
+}
+
+void announcePluginCall(const headless::PluginLibrary&, FFUInt32 functionCode, FFMixed input,
+                        headless::PluginCallStage stage) {
+    if (stage == headless::PluginCallStage::Returned) {
+        std::cout << '\n' << kCheckReturnedLine << std::endl;
+        return;
+    }
+    std::cout << '\n' << kCheckFunctionLine << functionCode << ' '
+              << oneLine(headless::describeCallArguments(functionCode, input)) << std::endl;
 }
 
 int childError(const std::string& message) {
@@ -34,6 +45,7 @@ int runCheckChild(const CheckChildOptions& options) {
     auto library = headless::PluginLibrary::open(options.pluginPath, error);
     if (!library) return childError(error);
 
+    headless::setPluginCallObserver(&announcePluginCall);
     HostileCallSubject subject(*library);
     for (const std::string& id : options.calls) {
         std::cout << '\n' << kCheckCallLine << id << std::endl;
@@ -42,6 +54,7 @@ int runCheckChild(const CheckChildOptions& options) {
                   << std::endl;
     }
     subject.release();
+    headless::setPluginCallObserver(nullptr);
     return 0;
 }
 

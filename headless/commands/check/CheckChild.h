@@ -3,8 +3,12 @@
 // process holding one would lack the driver's threads), loads the plug-in and makes the named
 // calls in order, announcing each on standard output before making it and giving its outcome
 // after, each line flushed at once, so that the parent knows which call a crash came from.
+// Within a call, every entry into the plug-in's plugMain is announced too, with the function
+// code and what it was given, and every return from it, so that a crash names the function:
 //
 //   @check-call null-record-41
+//   @check-function 41 a null record
+//   @check-returned
 //   @check-result pass answered FF_FAIL
 //
 // Each line starts on a line of its own; a line that cannot be made (no context, the plug-in
@@ -21,6 +25,8 @@ namespace ffglhost {
 constexpr const char* kCheckCallLine = "@check-call ";
 constexpr const char* kCheckResultLine = "@check-result ";
 constexpr const char* kCheckErrorLine = "@check-error ";
+constexpr const char* kCheckFunctionLine = "@check-function ";
+constexpr const char* kCheckReturnedLine = "@check-returned";
 
 struct CheckChildOptions {
     std::string pluginPath;

@@ -2,10 +2,13 @@
 
 #include "headless/commands/check/CheckDescription.h"
 #include "headless/commands/check/CheckFrames.h"
+#include "headless/commands/check/CheckParameterCalls.h"
+#include "headless/commands/check/CheckProgress.h"
 #include "headless/commands/check/CheckReport.h"
 #include "headless/commands/check/HostileCallRunner.h"
 #include "headless/core/ParameterTable.h"
 #include "headless/os/CapturedOutput.h"
+#include "headless/os/SystemFiles.h"
 #include "headless/session/PluginSession.h"
 
 #include <iostream>
@@ -28,7 +31,9 @@ CheckedPlugin describe(const headless::PluginLibrary& library, const CheckOption
 
 // Everything made in this process, with what the plug-in prints meanwhile kept off standard
 // output (which may be carrying JSON). False and an error when the plug-in cannot be checked.
-bool checkInProcess(const CheckOptions& options, PluginSession& session, CheckReport& report, std::string& error) {
+bool checkInProcess(const CheckOptions& options, PluginSession& session, CheckReport& report,
+                    CheckProgress& progress, std::string& error) {
+    progress.step("loading " + options.pluginPath);
     if (!openPluginLibrary(options.pluginPath, session, true, error)) return false;
     session.context = headless::GlContext::create(options.backend, error);
     if (!session.context) return false;
@@ -42,8 +47,10 @@ bool checkInProcess(const CheckOptions& options, PluginSession& session, CheckRe
         parameters.fillDisplayNames(*instance);
         instance->release();
     }
+    progress.step(std::string(kContractSection) + ": description and parameters");
     checkDescription(*session.library, parameters, report);
-    checkFrames(*session.library, report);
+    checkFrames(*session.library, report, progress);
+    checkParameterCalls(*session.library, parameters, report, progress);
     return true;
 }
 
@@ -53,15 +60,21 @@ int runCheck(const CheckOptions& options) {
     PluginSession session;
     CheckReport report;
     std::string error;
+    // Decided before standard error is captured, which would make it a file.
+    CheckProgress progress(options.quiet, standardErrorIsTerminal());
     CapturedOutput captured;
-    const bool checked = checkInProcess(options, session, report, error);
+    progress.setWriter([&captured](const std::string& text) { captured.writeError(text); });
+    const bool checked = checkInProcess(options, session, report, progress, error);
+    progress.finish();
+    progress.setWriter(nullptr);
     const std::string pluginText = captured.stop();
     if (!pluginText.empty()) std::cerr << pluginText << '\n';
     if (!checked) {
         std::cerr << "ffglhost: " << error << '\n';
         return 1;
     }
-    runHostileCalls(options.pluginPath, options.backend, report);
+    runHostileCalls(options.pluginPath, options.backend, report, progress);
+    progress.finish();
 
     const CheckedPlugin plugin = describe(*session.library, options);
     if (options.json) {

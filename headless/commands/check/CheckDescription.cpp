@@ -9,7 +9,7 @@
 namespace ffglhost {
 namespace {
 
-const char* const kSection = "description";
+const char* const kSection = kContractSection;
 
 std::string number(float value) {
     char text[32];

@@ -12,7 +12,7 @@
 namespace ffglhost {
 namespace {
 
-const char* const kSection = "frames";
+const char* const kSection = kContractSection;
 
 struct FrameCase {
     ProbeFrameSize size;
@@ -135,13 +135,15 @@ std::size_t probeInputCount(const headless::PluginLibrary& library) {
     return count;
 }
 
-void checkFrames(headless::PluginLibrary& library, CheckReport& report) {
+void checkFrames(headless::PluginLibrary& library, CheckReport& report, CheckProgress& progress) {
     const std::size_t inputCount = probeInputCount(library);
     Findings findings;
     takeGlErrors();
     const headless::GlObjectCensus beforeInstances = headless::GlObjectCensus::take();
     std::vector<std::string> sizes;
     for (const FrameCase& frameCase : kFrameCases) {
+        progress.step(std::string(kSection) + ": frames at " + sizeLabel(frameCase.size) + ", instance " +
+                      std::to_string(sizes.size() + 1) + " of " + std::to_string(std::size(kFrameCases)));
         runCase(library, frameCase, inputCount, findings);
         sizes.push_back(sizeLabel(frameCase.size));
     }

@@ -4,6 +4,7 @@
 // after de-instantiation and objects made during steady frames.
 #pragma once
 
+#include "headless/commands/check/CheckProgress.h"
 #include "headless/commands/check/CheckReport.h"
 #include "headless/core/PluginLibrary.h"
 
@@ -16,6 +17,6 @@ namespace ffglhost {
 std::size_t probeInputCount(const headless::PluginLibrary& library);
 
 // Needs a current GL context in which the plug-in has no instance yet.
-void checkFrames(headless::PluginLibrary& library, CheckReport& report);
+void checkFrames(headless::PluginLibrary& library, CheckReport& report, CheckProgress& progress);
 
 }  // namespace ffglhost

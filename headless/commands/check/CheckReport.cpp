@@ -26,6 +26,16 @@ int CheckReport::count(Verdict verdict) const {
     return total;
 }
 
+int CheckReport::exitCode() const {
+    bool robustnessFinding = false;
+    for (const auto& line : lines_) {
+        const bool robustness = line.section == kRobustnessSection;
+        if (!robustness && line.verdict == Verdict::Fail) return kCheckFailedExitCode;
+        if (robustness && line.verdict != Verdict::Pass) robustnessFinding = true;
+    }
+    return robustnessFinding ? kRobustnessFindingsExitCode : 0;
+}
+
 void CheckReport::printText(std::ostream& out, const CheckedPlugin& plugin) const {
     out << "Plug-in  " << plugin.name << " (" << plugin.id << "), " << plugin.type << ", FFGL " << plugin.api << '\n'
         << "File     " << plugin.path << '\n'
@@ -41,7 +51,28 @@ void CheckReport::printText(std::ostream& out, const CheckedPlugin& plugin) cons
         out << text << '\n';
     }
     out << "\nSummary: " << count(Verdict::Pass) << " pass, " << count(Verdict::Warn) << " warn, "
-        << count(Verdict::Fail) << " fail\n";
+        << count(Verdict::Fail) << " fail\n" << verdictSentence() << '\n';
+}
+
+std::string CheckReport::verdictSentence() const {
+    int contractFailures = 0;
+    int robustnessFindings = 0;
+    for (const auto& line : lines_) {
+        if (line.section == kRobustnessSection)
+            robustnessFindings += line.verdict != Verdict::Pass ? 1 : 0;
+        else
+            contractFailures += line.verdict == Verdict::Fail ? 1 : 0;
+    }
+    const auto counted = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    if (contractFailures)
+        return "The host contract is broken: " + counted(contractFailures, "line fails", "lines fail") +
+               " (exit status 4).";
+    if (robustnessFindings)
+        return "The host contract holds; " + counted(robustnessFindings, "robustness finding", "robustness findings") +
+               ", from calls no host should make (exit status 5).";
+    return "The host contract holds, and the plug-in stands up to every robustness call.";
 }
 
 void CheckReport::printJson(std::ostream& out, const CheckedPlugin& plugin) const {

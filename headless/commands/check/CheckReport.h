@@ -1,6 +1,8 @@
 // The report `ffglhost check` gives: one line per thing checked, each with a verdict (pass,
-// warn, fail) and a detail, grouped in sections, printed as aligned text or as JSON, and the
-// exit status that sums it up.
+// warn, fail) and a detail, in two sections, printed as aligned text or as JSON, and the exit
+// status that sums it up. The host contract is what every FFGL 2 host does (instantiation,
+// frames, state, objects, resizes, parameters); robustness is what careless hosts may do and
+// none should (null records, indices past the end, NaN and infinities, a resize storm).
 #pragma once
 
 #include <ostream>
@@ -13,8 +15,13 @@ enum class Verdict { Pass, Warn, Fail };
 
 const char* verdictName(Verdict verdict);  // "pass", "warn", "fail"
 
-// Exit status of a check that found something failing (0 when everything passed or only warned).
+constexpr const char* kContractSection = "host contract";
+constexpr const char* kRobustnessSection = "robustness";
+
+// Exit statuses: a contract line failed; or the contract held (passes and warnings) and a
+// robustness line did not pass. 0 when neither.
 constexpr int kCheckFailedExitCode = 4;
+constexpr int kRobustnessFindingsExitCode = 5;
 
 struct CheckLine {
     std::string section;
@@ -39,10 +46,12 @@ public:
 
     const std::vector<CheckLine>& lines() const { return lines_; }
     int count(Verdict verdict) const;
-    int exitCode() const { return count(Verdict::Fail) > 0 ? kCheckFailedExitCode : 0; }
+    int exitCode() const;
 
     void printText(std::ostream& out, const CheckedPlugin& plugin) const;
     void printJson(std::ostream& out, const CheckedPlugin& plugin) const;
+    // The report's last line in words, with the exit status it gives.
+    std::string verdictSentence() const;
 
 private:
     std::vector<CheckLine> lines_;

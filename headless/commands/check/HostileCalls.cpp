@@ -177,26 +177,27 @@ struct CallDefinition {
 const std::vector<CallDefinition>& definitions() {
     static const std::vector<CallDefinition> all = [] {
         std::vector<CallDefinition> calls;
+        calls.push_back({{"no-frames", "de-instantiate without a frame", kContractSection}, withoutFrames});
         for (const RecordFunction& function : kRecordFunctions) {
             calls.push_back({{"null-record-" + std::to_string(function.code),
-                              "null record, " + std::string(function.name) + " (" + std::to_string(function.code) + ")"},
+                              "null record, " + std::string(function.name) + " (" + std::to_string(function.code) + ")",
+                              kRobustnessSection},
                              [function](HostileCallSubject& subject) { return nullRecord(function, subject); }});
         }
-        calls.push_back({{"index-past-end-descriptions", "parameter index past the end, descriptions"},
+        calls.push_back({{"index-past-end-descriptions", "parameter index past the end, descriptions", kRobustnessSection},
                          outOfRangeDescriptions});
-        calls.push_back({{"index-past-end-instance", "parameter index past the end, instance"}, outOfRangeInstance});
-        calls.push_back({{"nan-parameters", "NaN parameter values"}, [](HostileCallSubject& subject) {
+        calls.push_back({{"index-past-end-instance", "parameter index past the end, instance", kRobustnessSection}, outOfRangeInstance});
+        calls.push_back({{"nan-parameters", "NaN parameter values", kRobustnessSection}, [](HostileCallSubject& subject) {
                              return oddValues(subject, std::numeric_limits<float>::quiet_NaN());
                          }});
-        calls.push_back({{"infinite-parameters", "+infinity parameter values"}, [](HostileCallSubject& subject) {
+        calls.push_back({{"infinite-parameters", "+infinity parameter values", kRobustnessSection}, [](HostileCallSubject& subject) {
                              return oddValues(subject, std::numeric_limits<float>::infinity());
                          }});
-        calls.push_back({{"negative-infinite-parameters", "-infinity parameter values"},
+        calls.push_back({{"negative-infinite-parameters", "-infinity parameter values", kRobustnessSection},
                          [](HostileCallSubject& subject) {
                              return oddValues(subject, -std::numeric_limits<float>::infinity());
                          }});
-        calls.push_back({{"resize-storm", "instances and resizes at changing sizes"}, resizeStorm});
-        calls.push_back({{"no-frames", "de-instantiate without a frame"}, withoutFrames});
+        calls.push_back({{"resize-storm", "instances and resizes at changing sizes", kRobustnessSection}, resizeStorm});
         return calls;
     }();
     return all;

@@ -1,8 +1,11 @@
-// Calls a careless or unusual host may make, which a plug-in must survive: null record
-// addresses for every function that takes a record, parameter indices past the end, NaN and
-// infinite parameter values, a storm of instances and resizes at changing sizes, and an
-// instance de-instantiated without a frame. Each is named, so that a child process can make
-// them one by one and the parent can tell which one a crash came from (CheckChild.h).
+// The calls the check makes in a child process, so that a crash ends the child and not the
+// check: an instance de-instantiated without a frame (which hosts do, when a VJ drops an
+// effect on a slot and takes it off again: part of the host contract), and the calls a
+// careless host may make and none should (robustness): null record addresses for every
+// function that takes a record, parameter indices past the end, NaN and infinite parameter
+// values, a storm of instances and resizes at changing sizes. Each is named, so that a child
+// can make them one by one and the parent can tell which one a crash came from
+// (CheckChild.h).
 #pragma once
 
 #include "headless/commands/check/CheckReport.h"
@@ -17,11 +20,12 @@
 namespace ffglhost {
 
 struct HostileCall {
-    std::string id;     // one word, for the child's command line: "null-record-41"
-    std::string label;  // for the report: "null record, get range (41)"
+    std::string id;       // one word, for the child's command line: "null-record-41"
+    std::string label;    // for the report: "null record, get range (41)"
+    std::string section;  // kContractSection or kRobustnessSection
 };
 
-// Every hostile call, in the order the check makes them.
+// Every call, in the order the check makes them: the contract's first.
 const std::vector<HostileCall>& hostileCalls();
 const HostileCall* findHostileCall(const std::string& id);
 
