@@ -26,6 +26,7 @@ inline const char* tessivalinePluginPath() { return VYR_TESSIVALINE_PLUGIN; }
 inline const char* brokenShaderPluginPath() { return VYR_BROKEN_SHADER_PLUGIN; }
 inline const char* glewPluginPath() { return HEADLESS_GLEW_PLUGIN; }
 inline const char* sharedGlewPluginPath() { return HEADLESS_SHARED_GLEW_PLUGIN; }
+inline const char* allTypesPluginPath() { return HEADLESS_ALL_TYPES_PLUGIN; }
 
 struct ToolRun {
     int exitCode = -1;

@@ -1,5 +1,7 @@
 // The preview's logic without a window: what the render command carries for each history of
-// parameter changes, how it is quoted, the transport clock, scripts and file names.
+// parameter changes, how it is quoted, the transport clock, scripts, file names, and which
+// colour components the panel shows as one colour control.
+#include "headless/commands/preview/ColourGroups.h"
 #include "headless/commands/preview/FrameClock.h"
 #include "headless/commands/preview/InputName.h"
 #include "headless/commands/preview/ParameterHistory.h"
@@ -249,6 +251,193 @@ TEST(PreviewScript, ReadsEveryActionAndNamesTheLineOfAMistake) {
         error.clear();
         EXPECT_FALSE(ffglhost::preview::parseScript(mistake.text, "s.txt", actions, error)) << mistake.text;
         EXPECT_EQ(error.rfind(mistake.expected, 0), 0u) << error;
+    }
+}
+
+TEST(PreviewScript, PickColourTakesANameAndThreeOrFourFractions) {
+    std::vector<ffglhost::preview::ScriptAction> actions;
+    std::string error;
+    ASSERT_TRUE(ffglhost::preview::parseScript("pick-colour Tint Red=0.2, 0.4,0.6\npick-colour 2:Hue=0,1,0.5,0.25\n"
+                                               "print-values\n",
+                                               "s.txt", actions, error))
+        << error;
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].verb, ffglhost::preview::ScriptVerb::PickColour);
+    EXPECT_EQ(actions[0].argument, "Tint Red=0.2, 0.4,0.6");
+    EXPECT_EQ(actions[2].verb, ffglhost::preview::ScriptVerb::PrintValues);
+
+    const struct {
+        const char* text;
+        const char* expected;
+    } mistakes[] = {
+        {"pick-colour Tint Red\n", "s.txt:1: pick-colour takes NAME=R,G,B or NAME=R,G,B,A"},
+        {"pick-colour Red=0.2,0.4\n", "s.txt:1: pick-colour: a colour is three or four numbers"},
+        {"pick-colour Red=0.2,0.4,1.5\n", "s.txt:1: pick-colour: a colour is three or four numbers"},
+        {"print-values now\n", "s.txt:1: print-values takes nothing after it"},
+    };
+    for (const auto& mistake : mistakes) {
+        actions.clear();
+        error.clear();
+        EXPECT_FALSE(ffglhost::preview::parseScript(mistake.text, "s.txt", actions, error)) << mistake.text;
+        EXPECT_EQ(error.rfind(mistake.expected, 0), 0u) << error;
+    }
+}
+
+// ---------------------------------------------------------------- colour groups
+
+using ffglhost::preview::ColourGroup;
+using ffglhost::preview::ColourModel;
+
+// A parameter list of the given types, indexed in order, each visible and in no group.
+std::vector<headless::ParameterDescription> parametersOfTypes(const std::vector<FFUInt32>& types) {
+    std::vector<headless::ParameterDescription> parameters;
+    for (std::size_t i = 0; i < types.size(); ++i)
+        parameters.push_back(parameter(FFUInt32(i), "P" + std::to_string(i), types[i], 0.0f));
+    return parameters;
+}
+
+TEST(ColourGroups, ConsecutiveComponentsMakeOneColour) {
+    constexpr FFUInt32 R = FF_TYPE_RED, G = FF_TYPE_GREEN, B = FF_TYPE_BLUE, A = FF_TYPE_ALPHA;
+    constexpr FFUInt32 H = FF_TYPE_HUE, S = FF_TYPE_SATURATION, V = FF_TYPE_BRIGHTNESS;
+    constexpr FFUInt32 N = FF_TYPE_STANDARD, X = FF_TYPE_XPOS;
+    const ColourGroup rgb{ColourModel::Rgb, 0, 3}, rgba{ColourModel::Rgb, 0, 4};
+    const ColourGroup hsb{ColourModel::Hsb, 0, 3}, hsba{ColourModel::Hsb, 0, 4};
+    const auto at = [](ColourGroup group, std::size_t first) {
+        group.first = first;
+        return group;
+    };
+    const struct {
+        const char* name;
+        std::vector<FFUInt32> types;
+        std::vector<ColourGroup> expected;
+    } cases[] = {
+        {"red, green, blue", {R, G, B}, {rgb}},
+        {"red, green, blue, alpha", {R, G, B, A}, {rgba}},
+        {"hue, saturation, brightness", {H, S, V}, {hsb}},
+        {"hue, saturation, brightness, alpha", {H, S, V, A}, {hsba}},
+        {"after other parameters", {N, X, R, G, B, N}, {at(rgb, 2)}},
+        {"a red alone", {R}, {}},
+        {"a red alone among others", {N, R, N}, {}},
+        {"an alpha alone", {A, N}, {}},
+        {"red and green only", {R, G, N}, {}},
+        {"red, green, blue interrupted by a standard", {R, G, N, B}, {}},
+        {"red, green, blue out of order", {G, R, B}, {}},
+        {"hue, saturation, then blue", {H, S, B}, {}},
+        {"red, green, then brightness", {R, G, V}, {}},
+        {"two groups in a row", {R, G, B, H, S, V}, {rgb, at(hsb, 3)}},
+        {"two groups with alpha in a row", {R, G, B, A, H, S, V, A}, {rgba, at(hsba, 4)}},
+        {"the same model twice in a row", {R, G, B, R, G, B, A}, {rgb, at(rgba, 3)}},
+        {"a second alpha is not the group's", {R, G, B, A, A}, {rgba}},
+        {"an alpha after a gap is not the group's", {H, S, V, N, A}, {hsb}},
+        {"a lone red before a group", {R, R, G, B}, {at(rgb, 1)}},
+        {"an unfinished group before a whole one", {H, S, H, S, V}, {at(hsb, 2)}},
+        {"nothing", {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ffglhost::preview::findColourGroups(parametersOfTypes(c.types)), c.expected) << c.name;
+}
+
+TEST(ColourGroups, HiddenComponentsAndComponentsInOtherGroupsStandAlone) {
+    const std::vector<FFUInt32> types = {FF_TYPE_RED, FF_TYPE_GREEN, FF_TYPE_BLUE, FF_TYPE_ALPHA};
+    auto hiddenBlue = parametersOfTypes(types);
+    hiddenBlue[2].visible = false;
+    EXPECT_TRUE(ffglhost::preview::findColourGroups(hiddenBlue).empty());
+
+    auto hiddenAlpha = parametersOfTypes(types);
+    hiddenAlpha[3].visible = false;
+    EXPECT_EQ(ffglhost::preview::findColourGroups(hiddenAlpha), (std::vector<ColourGroup>{{ColourModel::Rgb, 0, 3}}));
+
+    auto split = parametersOfTypes(types);
+    for (auto& component : split) component.group = "Tint";
+    split[1].group = "Other";
+    EXPECT_TRUE(ffglhost::preview::findColourGroups(split).empty());
+
+    auto together = parametersOfTypes(types);
+    for (auto& component : together) component.group = "Tint";
+    EXPECT_EQ(ffglhost::preview::findColourGroups(together), (std::vector<ColourGroup>{{ColourModel::Rgb, 0, 4}}));
+}
+
+TEST(ColourGroups, TheRowIsNamedByTheWordsItsComponentsShare) {
+    using ffglhost::preview::colourGroupLabel;
+    EXPECT_EQ(colourGroupLabel({"Tint Red", "Tint Green", "Tint Blue"}), "Tint");
+    EXPECT_EQ(colourGroupLabel({"Glow Colour Hue", "Glow Colour Sat", "Glow Colour Bright", "Glow Colour A"}),
+              "Glow Colour");
+    EXPECT_EQ(colourGroupLabel({"Red", "Green", "Blue"}), "Colour");
+    EXPECT_EQ(colourGroupLabel({"Brightness", "Blue"}), "Colour");  // a shared letter is not a word
+    EXPECT_EQ(colourGroupLabel({}), "Colour");
+}
+
+TEST(ColourGroups, ThePickersFractionsAreEachComponentsRange) {
+    auto parameters = parametersOfTypes({FF_TYPE_STANDARD, FF_TYPE_HUE, FF_TYPE_SATURATION, FF_TYPE_BRIGHTNESS,
+                                         FF_TYPE_ALPHA});
+    parameters[1].max = 360.0f;  // a hue in degrees
+    parameters[2].defaultValue = 0.5f;
+    parameters[3].min = -1.0f;   // a brightness from -1 to 1
+    parameters[4].hasRange = false;  // no range given: 0..1
+    const auto groups = ffglhost::preview::findColourGroups(parameters);
+    ASSERT_EQ(groups.size(), 1u);
+    const ColourGroup& group = groups.front();
+    EXPECT_EQ(ffglhost::preview::colourGroupKind(group), "HSBA");
+
+    const auto values = ffglhost::preview::componentValuesOf(group, parameters, {0.25f, 0.5f, 0.75f, 1.0f});
+    ASSERT_EQ(values.size(), 4u);
+    const std::pair<std::uint32_t, float> expected[] = {{1, 90.0f}, {2, 0.5f}, {3, 0.5f}, {4, 1.0f}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(values[i].index, expected[i].first);
+        EXPECT_FLOAT_EQ(values[i].value.number, expected[i].second) << i;
+        EXPECT_TRUE(values[i].value.text.empty());
+    }
+    // Outside 0..1 the picker's numbers are held to it.
+    const auto held = ffglhost::preview::componentValuesOf(group, parameters, {-0.5f, 2.0f, 0.0f, 0.5f});
+    EXPECT_FLOAT_EQ(held[0].value.number, 0.0f);
+    EXPECT_FLOAT_EQ(held[1].value.number, 1.0f);
+    EXPECT_FLOAT_EQ(held[2].value.number, -1.0f);
+
+    // And back: the values as the picker shows them, defaults where a value is missing.
+    std::map<std::uint32_t, ParameterValue> current = {{1, number(180.0f)}, {3, number(0.0f)}, {4, number(0.25f)}};
+    const auto shown = ffglhost::preview::pickerColourOf(group, parameters, current);
+    EXPECT_FLOAT_EQ(shown[0], 0.5f);
+    EXPECT_FLOAT_EQ(shown[1], 0.5f);
+    EXPECT_FLOAT_EQ(shown[2], 0.5f);
+    EXPECT_FLOAT_EQ(shown[3], 0.25f);
+
+    // A group without alpha sets three components and shows alpha 1.
+    const auto rgbParameters = parametersOfTypes({FF_TYPE_RED, FF_TYPE_GREEN, FF_TYPE_BLUE});
+    const ColourGroup rgb = ffglhost::preview::findColourGroups(rgbParameters).front();
+    EXPECT_EQ(ffglhost::preview::componentValuesOf(rgb, rgbParameters, {0.1f, 0.2f, 0.3f, 0.4f}).size(), 3u);
+    EXPECT_FLOAT_EQ(ffglhost::preview::pickerColourOf(rgb, rgbParameters, {})[3], 1.0f);
+}
+
+TEST(ColourGroups, AColourIsThreeOrFourFractions) {
+    const struct {
+        const char* text;
+        bool valid;
+        std::size_t count;
+        ffglhost::preview::PickerColour colour;
+    } cases[] = {
+        {"0.2,0.4,0.6", true, 3, {0.2f, 0.4f, 0.6f, 1.0f}},
+        {" 0, 1 , 0.5 ,0.25 ", true, 4, {0.0f, 1.0f, 0.5f, 0.25f}},
+        {"0.2,0.4", false, 0, {}},
+        {"0.2,0.4,0.6,0.8,1", false, 0, {}},
+        {"0.2,0.4,0.6,", false, 0, {}},
+        {"0.2,,0.6", false, 0, {}},
+        {"0.2,0.4,red", false, 0, {}},
+        {"0.2,0.4,1.01", false, 0, {}},
+        {"-0.1,0.4,0.6", false, 0, {}},
+        {"nan,0.4,0.6", false, 0, {}},
+        {"", false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        ffglhost::preview::PickerColour colour;
+        std::size_t count = 0;
+        std::string error;
+        EXPECT_EQ(ffglhost::preview::parseColour(c.text, colour, count, error), c.valid) << c.text;
+        if (!c.valid) {
+            EXPECT_NE(error.find("three or four numbers from 0 to 1"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(count, c.count) << c.text;
+        EXPECT_EQ(colour, c.colour) << c.text;
     }
 }
 

@@ -1,7 +1,9 @@
 // ffglhost preview as a program, in a window on an Xvfb server of the test's own, driven by
-// --script: the panel lists the plug-in's parameters, stepped frames equal ffglhost render's
-// frames of the command the preview prints, failures show in the window, pictures never
-// overwrite, recordings hold their frames, crashes are reported as render reports them.
+// --script: the panel lists the plug-in's parameters with the control each type gets (colour
+// groups as one colour control whose picked colour reaches every component), stepped frames
+// equal ffglhost render's frames of the command the preview prints, failures show in the
+// window, pictures never overwrite, recordings hold their frames, crashes are reported as
+// render reports them.
 #include "RenderToolSupport.h"
 
 #include "headless/core/ParameterTable.h"
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -109,18 +112,29 @@ protected:
 
 XvfbServer* PreviewWindowTest::xvfb_ = nullptr;
 
-// The kind of control each parameter type gets.
+// The kind of control each parameter type gets (colour components here as they stand alone:
+// the plug-in this is used with has no colour groups).
 std::string controlKind(const headless::ParameterDescription& parameter) {
     switch (parameter.type) {
         case FF_TYPE_BOOLEAN: return "checkbox";
         case FF_TYPE_EVENT: return "button";
         case FF_TYPE_OPTION: return "combo";
         case FF_TYPE_TEXT: return "text";
+        case FF_TYPE_FILE: return "file";
         case FF_TYPE_BUFFER: return "buffer";
         case FF_TYPE_STANDARD:
         case FF_TYPE_INTEGER: return "slider";
-        default: return "colour slider";
+        default: return headless::parameterTypeName(parameter.type) + " slider";
     }
+}
+
+// The lines of standard output that start with `prefix`, without it.
+std::vector<std::string> linesStartingWith(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+    return found;
 }
 
 TEST_F(PreviewWindowTest, ThePanelListsEveryParameterAsItsControl) {
@@ -167,6 +181,107 @@ TEST_F(PreviewWindowTest, ThePanelListsEveryParameterAsItsControl) {
     const headless::Image window = load(artefact);
     EXPECT_GE(window.width, 900u);
     EXPECT_GE(window.height, 500u);
+}
+
+// The fixture with a parameter of every type: the control each type gets, then its two
+// colour controls given a colour as their pickers give it, each component read back from the
+// plug-in itself (function 9), and the tint seen in the frame and in the printed command.
+TEST_F(PreviewWindowTest, EachParameterTypeHasItsControlAndAPickedColourSetsEveryComponent) {
+    const std::string clip = makeClip();
+    const std::string saved = folder_.file("tint.png");
+    const ToolRun run = preview({allTypesPluginPath(), "-i", clip},
+                                "step\nprint-panel\n"
+                                "pick-colour Tint Red=0.2,0.4,0.6,0.8\n"
+                                "pick-colour Glow Saturation=0.1,0.3,0.7,0.9\n"
+                                "print-values\nprint-panel\nsave " + saved + "\ncopy-command\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.all();
+
+    const struct {
+        const char* covers;
+        std::string before;  // as the plug-in starts
+        std::string after;   // once both colours are picked
+    } controls[] = {
+        {"red, green, blue, alpha: one colour",
+         "colour RGBA Tint = 1, 0.5, 0.25, 1 (Tint Red, Tint Green, Tint Blue, Tint Alpha)",
+         "colour RGBA Tint = 0.2, 0.4, 0.6, 0.8 (Tint Red, Tint Green, Tint Blue, Tint Alpha)"},
+        {"hue, saturation, brightness, alpha: one colour",
+         "colour HSBA Glow = 0.6, 0.5, 0.8, 1 (Glow Hue, Glow Saturation, Glow Brightness, Glow Alpha)",
+         "colour HSBA Glow = 0.1, 0.3, 0.7, 0.9 (Glow Hue, Glow Saturation, Glow Brightness, Glow Alpha)"},
+        {"boolean", "checkbox Fill With Tint = on", ""},
+        {"event", "button Flash", ""},
+        {"x position", "x position slider Centre X [0, 1] = 0.5", ""},
+        {"y position", "y position slider Centre Y [0, 1] = 0.5", ""},
+        {"standard", "slider Amount [0, 1] = 0.5", ""},
+        {"option", "combo Shape = Circle (3 options)", ""},
+        {"buffer", "buffer Audio Levels (not editable)", ""},
+        {"integer", "slider Steps [1, 8] = 4", ""},
+        {"file", "file Picture = \"picture.png\"", ""},
+        {"text", "text Caption = \"hello\"", ""},
+        {"a hue on its own", "hue slider Shift Hue [0, 1] = 0.25", ""},
+    };
+    const std::vector<std::string> panel = linesStartingWith(run.output, "panel: ");
+    ASSERT_EQ(panel.size(), 2 * std::size(controls)) << run.output;
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        const auto& control = controls[i];
+        EXPECT_EQ(panel[i], control.before) << control.covers;
+        EXPECT_EQ(panel[std::size(controls) + i], control.after.empty() ? control.before : control.after)
+            << control.covers;
+    }
+
+    // Every component as the plug-in holds it, RGB(A) and HSB(A) alike; nothing else moved.
+    const struct {
+        const char* parameter;
+        float value;
+    } components[] = {
+        {"Tint Red", 0.2f}, {"Tint Green", 0.4f},      {"Tint Blue", 0.6f},       {"Tint Alpha", 0.8f},
+        {"Glow Hue", 0.1f}, {"Glow Saturation", 0.3f}, {"Glow Brightness", 0.7f}, {"Glow Alpha", 0.9f},
+        {"Shift Hue", 0.25f}, {"Amount", 0.5f},
+    };
+    std::map<std::string, std::string> values;
+    for (const auto& line : linesStartingWith(run.output, "value: ")) {
+        const auto equals = line.find(" = ");
+        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 3);
+    }
+    for (const auto& component : components) {
+        ASSERT_TRUE(values.count(component.parameter)) << component.parameter << " not printed:\n" << run.output;
+        EXPECT_FLOAT_EQ(std::strtof(values[component.parameter].c_str(), nullptr), component.value)
+            << component.parameter;
+    }
+    EXPECT_EQ(values["Caption"], "\"hello\"");
+    EXPECT_EQ(values["Audio Levels"], "(buffer)");
+
+    // The frame is the tint over nothing: (0.2, 0.4, 0.6) at alpha 0.8, premultiplied in the
+    // plug-in's 8-bit target and divided out again for the file (2 levels of rounding).
+    const headless::Image frame = load(saved);
+    ASSERT_FALSE(frame.rgba.empty());
+    const int expected[4] = {51, 102, 153, 204};
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(frame.rgba[std::size_t(c)], expected[c], 2) << "channel " << c;
+
+    // Each component is a setting of its own in the render command.
+    const std::string command = printedCommand(run);
+    for (const char* setting : {"'Tint Red=1:0,0.2:1'", "'Tint Alpha=1:0,0.8:1'", "'Glow Hue=0.6:0,0.1:1'",
+                                "'Glow Alpha=1:0,0.9:1'"})
+        EXPECT_NE(command.find(setting), std::string::npos) << setting << " not in " << command;
+}
+
+TEST_F(PreviewWindowTest, PickingAColourNamesItsMistakes) {
+    const std::string clip = makeClip();
+    const struct {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {"pick-colour Amount=0.1,0.2,0.3\nquit\n",
+         ":1: \"Amount\" is not a component of a colour control of All Types"},
+        {"pick-colour Shift Hue=0.1,0.2,0.3\nquit\n", ":1: \"Shift Hue\" is not a component of a colour control"},
+        {"pick-colour Tint Blue=0.1,0.2,0.3\nquit\n",
+         ":1: the colour control of \"Tint Blue\" is RGBA: it takes 4 numbers, not 3"},
+        {"pick-colour Tinted=0.1,0.2,0.3\nquit\n", ":1: unknown parameter \"Tinted\""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = preview({allTypesPluginPath(), "-i", clip}, c.script);
+        EXPECT_EQ(run.exitCode, 1) << run.all();
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.message << " not in:\n" << run.errors;
+    }
 }
 
 TEST_F(PreviewWindowTest, SteppedFramesEqualTheRenderOfThePrintedCommand) {

@@ -1,5 +1,7 @@
 #include "headless/commands/preview/ParameterPanel.h"
 
+#include "headless/core/ParameterDescription.h"
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -9,17 +11,13 @@
 namespace ffglhost::preview {
 namespace {
 
-bool isColourComponent(FFUInt32 type) {
-    switch (type) {
-        case FF_TYPE_RED:
-        case FF_TYPE_GREEN:
-        case FF_TYPE_BLUE:
-        case FF_TYPE_HUE:
-        case FF_TYPE_SATURATION:
-        case FF_TYPE_BRIGHTNESS:
-        case FF_TYPE_ALPHA: return true;
-        default: return false;
-    }
+// Types whose slider says what the number means ("hue 0.250", "x position 0.500").
+bool sliderNamesItsMeaning(FFUInt32 type) {
+    return isColourComponent(type) || type == FF_TYPE_XPOS || type == FF_TYPE_YPOS;
+}
+
+std::string shortNumber(float value) {
+    return formatSettingValue(headless::ParameterDescription{}, {value, ""});
 }
 
 }  // namespace
@@ -37,6 +35,23 @@ ParameterPanel::ParameterPanel(std::vector<headless::ParameterDescription> param
             groups_.push_back(parameter.group);
     }
     std::stable_partition(groups_.begin(), groups_.end(), [](const std::string& group) { return group.empty(); });
+    colourGroups_ = findColourGroups(parameters_);
+    for (std::size_t group = 0; group < colourGroups_.size(); ++group)
+        for (std::size_t i = 0; i < colourGroups_[group].count; ++i)
+            colourGroupOfComponent_[parameters_[colourGroups_[group].first + i].index] = group;
+}
+
+const ColourGroup* ParameterPanel::colourGroupOf(std::uint32_t index) const {
+    const auto found = colourGroupOfComponent_.find(index);
+    return found == colourGroupOfComponent_.end() ? nullptr : &colourGroups_[found->second];
+}
+
+void ParameterPanel::pickColour(const ColourGroup& group, const PickerColour& colour,
+                                std::vector<PanelChange>& changes) {
+    for (const auto& component : componentValuesOf(group, parameters_, colour)) {
+        values_[component.index] = component.value;
+        changes.push_back({component.index, component.value, false});
+    }
 }
 
 void ParameterPanel::show(std::uint32_t index, const ParameterValue& value) {
@@ -62,8 +77,15 @@ void ParameterPanel::draw(std::vector<PanelChange>& changes) {
         ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed, 118.0f);
         ImGui::TableSetupColumn("control", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed, 18.0f);
-        for (const auto& parameter : parameters_)
-            if (parameter.visible && parameter.group == group) drawControl(parameter, changes);
+        for (const auto& parameter : parameters_) {
+            if (!parameter.visible || parameter.group != group) continue;
+            // A colour group is one row, drawn where its first component is.
+            if (const ColourGroup* colour = colourGroupOf(parameter.index)) {
+                if (parameters_[colour->first].index == parameter.index) drawColourGroup(*colour, changes);
+            } else {
+                drawControl(parameter, changes);
+            }
+        }
         ImGui::EndTable();
     }
 }
@@ -100,6 +122,59 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
 
     if (pressed) changes.push_back({parameter.index, {1.0f, ""}, true});
     if (edited) changes.push_back({parameter.index, control.value, false});
+}
+
+// One row for the group: its name, ImGui's colour edit (its square opens the picker) and a
+// reset while any component differs from its default. The edit works on fractions of each
+// component's range; for hue, saturation and brightness it takes and gives HSV, so what goes
+// back to the plug-in is hue, saturation and brightness, not red, green and blue.
+void ParameterPanel::drawColourGroup(const ColourGroup& group, std::vector<PanelChange>& changes) {
+    std::vector<std::string> labels;
+    std::string components;  // the tooltip: each component's name and meaning
+    bool atDefaults = true;
+    for (std::size_t i = 0; i < group.count; ++i) {
+        const headless::ParameterDescription& parameter = parameters_[group.first + i];
+        labels.push_back(parameterLabel(parameter));
+        components += (i ? "\n" : "") + parameter.name + " (" + headless::parameterTypeName(parameter.type) + ")";
+        atDefaults = atDefaults && values_[parameter.index] == defaultValueOf(parameter);
+    }
+    const std::string label = colourGroupLabel(labels);
+    PickerColour colour = pickerColourOf(group, parameters_, values_);
+
+    ImGui::PushID(int(parameters_[group.first].index));
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(0);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", components.c_str());
+    ImGui::TableSetColumnIndex(1);
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGuiColorEditFlags flags = ImGuiColorEditFlags_Float;
+    if (group.model == ColourModel::Hsb) flags |= ImGuiColorEditFlags_InputHSV | ImGuiColorEditFlags_DisplayHSV;
+    const ImGuiColorEditFlags alphaFlags = ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_AlphaPreviewHalf;
+    const bool edited = group.hasAlpha() ? ImGui::ColorEdit4("##colour", colour.data(), flags | alphaFlags)
+                                         : ImGui::ColorEdit3("##colour", colour.data(), flags);
+    if (edited) pickColour(group, colour, changes);
+    ImGui::TableSetColumnIndex(2);
+    if (!atDefaults) {
+        if (ImGui::SmallButton("x")) {
+            for (std::size_t i = 0; i < group.count; ++i) {
+                const headless::ParameterDescription& parameter = parameters_[group.first + i];
+                values_[parameter.index] = defaultValueOf(parameter);
+                changes.push_back({parameter.index, values_[parameter.index], false});
+            }
+        }
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reset to the default colour");
+    }
+    ImGui::PopID();
+
+    const PickerColour shown = pickerColourOf(group, parameters_, values_);
+    std::string numbers, names;
+    for (std::size_t i = 0; i < group.count; ++i) {
+        numbers += (i ? ", " : "") + shortNumber(shown[i]);
+        names += (i ? ", " : "") + labels[i];
+    }
+    drawn_.push_back("colour " + colourGroupKind(group) + " " + label + " = " + numbers + " (" + names + ")");
 }
 
 bool ParameterPanel::drawCheckbox(const Control& control) {
@@ -143,7 +218,10 @@ bool ParameterPanel::drawTextField(const Control& control) {
     const std::uint32_t index = control.parameter.index;
     auto editing = textBeingEdited_.find(index);
     if (editing == textBeingEdited_.end()) editing = textBeingEdited_.emplace(index, control.value.text).first;
-    ImGui::InputText(control.id.c_str(), &editing->second);
+    if (control.parameter.type == FF_TYPE_FILE)
+        ImGui::InputTextWithHint(control.id.c_str(), "path of a file", &editing->second);
+    else
+        ImGui::InputText(control.id.c_str(), &editing->second);
     // Sent when the field is left or Enter is pressed, not at every letter.
     bool edited = false;
     if (ImGui::IsItemDeactivatedAfterEdit()) {
@@ -157,8 +235,9 @@ bool ParameterPanel::drawTextField(const Control& control) {
 }
 
 void ParameterPanel::drawBuffer(const Control& control) {
-    ImGui::TextDisabled("(buffer)");
-    drawn_.push_back("buffer " + control.label);
+    // Buffers take their values element by element (an FFT's bins, say), never from a control.
+    ImGui::TextDisabled("buffer, not editable");
+    drawn_.push_back("buffer " + control.label + " (not editable)");
 }
 
 bool ParameterPanel::drawIntegerSlider(const Control& control) {
@@ -173,10 +252,13 @@ bool ParameterPanel::drawIntegerSlider(const Control& control) {
 
 bool ParameterPanel::drawSlider(const Control& control) {
     const headless::ParameterDescription& parameter = control.parameter;
+    const std::string meaning =
+        sliderNamesItsMeaning(parameter.type) ? headless::parameterTypeName(parameter.type) : "";
+    const std::string format = meaning.empty() ? "%.3f" : meaning + " %.3f";
     float number = control.value.number;
-    const bool edited = ImGui::SliderFloat(control.id.c_str(), &number, control.low(), control.high(), "%.3f");
+    const bool edited = ImGui::SliderFloat(control.id.c_str(), &number, control.low(), control.high(), format.c_str());
     if (edited) control.value.number = number;
-    drawn_.push_back(std::string(isColourComponent(parameter.type) ? "colour slider " : "slider ") + control.label +
+    drawn_.push_back((meaning.empty() ? "slider " : meaning + " slider ") + control.label +
                      " [" + formatSettingValue(parameter, {control.low(), ""}) + ", " +
                      formatSettingValue(parameter, {control.high(), ""}) + "] = " +
                      formatSettingValue(parameter, control.value));

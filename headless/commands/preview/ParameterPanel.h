@@ -1,10 +1,15 @@
 // The plug-in's parameters as controls, built from its own parameter table: sliders for
 // ranges in their own units (whole numbers for integers), combo boxes for options, check
-// boxes for booleans, buttons for events, text fields for text; grouped under the plug-in's
-// groups in the order they first appear, labelled with display names, each with a reset to
-// its default while it differs from it. Hidden parameters are left out.
+// boxes for booleans, buttons for events, text fields for text and for file paths, buffers
+// listed but not editable; colour components as one colour control per colour group (see
+// ColourGroups.h: ImGui's colour edit and picker, in HSV for hue, saturation and brightness),
+// and sliders named by their meaning for a component on its own and for x and y positions.
+// Grouped under the plug-in's groups in the order they first appear, labelled with display
+// names, each with a reset to its default while it differs from it. Hidden parameters are
+// left out.
 #pragma once
 
+#include "headless/commands/preview/ColourGroups.h"
 #include "headless/commands/preview/ParameterHistory.h"
 
 #include <cstdint>
@@ -31,6 +36,12 @@ public:
     void show(std::uint32_t index, const ParameterValue& value);
     const ParameterValue* value(std::uint32_t index) const;
 
+    // The colour control a parameter is a component of; null if it has none.
+    const ColourGroup* colourGroupOf(std::uint32_t index) const;
+    // What a colour control does with the colour its picker gives (RGBA or HSBA, each 0..1,
+    // alpha read only when the group has one): shows it, and adds a change for each component.
+    void pickColour(const ColourGroup& group, const PickerColour& colour, std::vector<PanelChange>& changes);
+
     // "slider Brightness [0, 1] = 0.5", one per control drawn last time, in order.
     const std::vector<std::string>& drawnControls() const { return drawn_; }
 
@@ -46,6 +57,7 @@ private:
     };
 
     void drawControl(const headless::ParameterDescription& parameter, std::vector<PanelChange>& changes);
+    void drawColourGroup(const ColourGroup& group, std::vector<PanelChange>& changes);
     // Each answers whether the user changed the value this frame (the button: pressed it).
     bool drawCheckbox(const Control& control);
     bool drawEventButton(const Control& control);
@@ -58,6 +70,8 @@ private:
 
     std::vector<headless::ParameterDescription> parameters_;
     std::vector<std::string> groups_;  // in order of first appearance; "" first if any
+    std::vector<ColourGroup> colourGroups_;
+    std::map<std::uint32_t, std::size_t> colourGroupOfComponent_;  // parameter index -> colourGroups_ position
     std::map<std::uint32_t, ParameterValue> values_;
     std::map<std::uint32_t, std::string> textBeingEdited_;
     std::vector<std::string> drawn_;

@@ -8,6 +8,7 @@
 // [SECTION] The loop
 #include "headless/commands/preview/PreviewCommand.h"
 
+#include "headless/commands/preview/ColourGroups.h"
 #include "headless/commands/preview/FrameClock.h"
 #include "headless/commands/preview/InputName.h"
 #include "headless/commands/preview/ParameterPanel.h"
@@ -41,6 +42,12 @@ constexpr int kMostWindowWidth = 1600, kMostWindowHeight = 1000;
 constexpr int kLeastWindowWidth = 900, kLeastWindowHeight = 560;
 
 enum class ViewMode { Output, Input, SideBySide };
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 // Writes a PNG under a name that is free, and never over a file that appeared meanwhile: the
 // picture goes to a temporary name and is linked to the final one, which fails if it exists.
@@ -86,11 +93,13 @@ private:
     void pause();
     void step(std::uint64_t frames);
     void setParameter(const std::string& setting, const std::string& where);
+    void pickColour(const std::string& setting, const std::string& where);
     void pressEvent(const std::string& name, const std::string& where);
     void resetParameter(const std::string& name, const std::string& where);
     void resetAll();
     void copyCommand();
     void printPanel();
+    void printValues();
     void reportFailure(const std::string& message);
     void applyPanelChanges(std::size_t plugin, const std::vector<PanelChange>& changes);
 
@@ -289,6 +298,40 @@ void PreviewApp::setParameter(const std::string& setting, const std::string& whe
     applyPanelChanges(change.plugin, {{change.index, change.value, false}});
 }
 
+// "NAME=R,G,B[,A]": the colour control that NAME is a component of, given the colour as its
+// picker would give it; the same path as the control's own edits.
+void PreviewApp::pickColour(const std::string& setting, const std::string& where) {
+    const auto equals = setting.find('=');
+    const std::string name = trimmed(setting.substr(0, equals));
+    std::size_t plugin = 0;
+    const headless::ParameterDescription* parameter = nullptr;
+    std::string error;
+    if (!playback_.locate(name, plugin, parameter, error)) {
+        reportFailure(where + error);
+        return;
+    }
+    const ColourGroup* group = panels_[plugin].colourGroupOf(parameter->index);
+    if (!group) {
+        reportFailure(where + "\"" + name + "\" is not a component of a colour control of " +
+                      playback_.pluginName(plugin));
+        return;
+    }
+    PickerColour colour;
+    std::size_t count = 0;
+    if (!parseColour(setting.substr(equals + 1), colour, count, error)) {
+        reportFailure(where + error);
+        return;
+    }
+    if (count != group->count) {
+        reportFailure(where + "the colour control of \"" + name + "\" is " + colourGroupKind(*group) + ": it takes " +
+                      std::to_string(group->count) + " numbers, not " + std::to_string(count));
+        return;
+    }
+    std::vector<PanelChange> changes;
+    panels_[plugin].pickColour(*group, colour, changes);
+    applyPanelChanges(plugin, changes);
+}
+
 void PreviewApp::pressEvent(const std::string& name, const std::string& where) {
     std::size_t plugin = 0;
     const headless::ParameterDescription* parameter = nullptr;
@@ -344,6 +387,24 @@ void PreviewApp::printPanel() {
     for (std::size_t plugin = 0; plugin < panels_.size(); ++plugin) {
         if (panels_.size() > 1) std::cout << "panel: plug-in " << plugin + 1 << " " << playback_.pluginName(plugin) << '\n';
         for (const auto& line : panels_[plugin].drawnControls()) std::cout << "panel: " << line << '\n';
+    }
+    std::cout.flush();
+}
+
+// "value: NAME = VALUE" for each parameter, as the plug-in answers function 9 now.
+void PreviewApp::printValues() {
+    for (std::size_t plugin = 0; plugin < playback_.pluginCount(); ++plugin) {
+        if (playback_.pluginCount() > 1)
+            std::cout << "value: plug-in " << plugin + 1 << " " << playback_.pluginName(plugin) << '\n';
+        for (const auto& parameter : playback_.parameters(plugin).parameters()) {
+            std::string shown = "(buffer)";  // a buffer has no single value
+            if (parameter.type != FF_TYPE_BUFFER) {
+                const ParameterValue value = playback_.valueInPlugin(plugin, parameter);
+                shown = headless::takesText(parameter.type) ? "\"" + value.text + "\""
+                                                            : formatSettingValue(parameter, value);
+            }
+            std::cout << "value: " << parameter.name << " = " << shown << '\n';
+        }
     }
     std::cout.flush();
 }
@@ -529,7 +590,8 @@ void PreviewApp::runScript() {
                                   action.verb != ScriptVerb::Zoom && action.verb != ScriptVerb::Checkerboard;
         const bool needsFrame = action.verb == ScriptVerb::Step || action.verb == ScriptVerb::Save ||
                                 action.verb == ScriptVerb::Record || action.verb == ScriptVerb::CopyCommand ||
-                                action.verb == ScriptVerb::PrintPanel || action.verb == ScriptVerb::Screenshot;
+                                action.verb == ScriptVerb::PrintPanel || action.verb == ScriptVerb::PrintValues ||
+                                action.verb == ScriptVerb::Screenshot;
         if (needsFrame && playback_.started() && failure_.empty() && !playback_.hasFrame()) return;
         ++nextAction_;
         if (needsSession && !playback_.started()) {
@@ -542,6 +604,7 @@ void PreviewApp::runScript() {
             case ScriptVerb::Step: step(action.count); return;
             case ScriptVerb::Loop: loop_ = action.argument == "on"; break;
             case ScriptVerb::Set: setParameter(action.argument, where); break;
+            case ScriptVerb::PickColour: pickColour(action.argument, where); break;
             case ScriptVerb::Press: pressEvent(action.argument, where); break;
             case ScriptVerb::Reset: resetParameter(action.argument, where); break;
             case ScriptVerb::ResetAll: resetAll(); break;
@@ -557,6 +620,7 @@ void PreviewApp::runScript() {
             case ScriptVerb::Record: startRecording(); return;
             case ScriptVerb::CopyCommand: copyCommand(); break;
             case ScriptVerb::PrintPanel: printPanel(); break;
+            case ScriptVerb::PrintValues: printValues(); break;
             case ScriptVerb::Wait: waitUntil_ = now + action.seconds; return;
             case ScriptVerb::Quit: window_->requestClose(); return;
         }

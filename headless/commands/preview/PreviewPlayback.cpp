@@ -133,19 +133,14 @@ bool PreviewPlayback::fitInputsToChain(std::string& error) {
 // Each plug-in's parameter table, and each parameter's value as the plug-in starts with it.
 void PreviewPlayback::readParameters() {
     for (std::size_t i = 0; i < chain_.size(); ++i) {
-        headless::PluginInstance& instance = *chain_.link(i).instance;
         parameters_.emplace_back(chain_.link(i).library->describeParameters());
         headless::ParameterTable& table = parameters_.back();
-        table.fillDisplayNames(instance);
+        table.fillDisplayNames(*chain_.link(i).instance);
         table.allowOutOfRange(options_.allowOutOfRange);
         histories_.emplace_back(table.parameters());
         std::map<std::uint32_t, ParameterValue>& values = values_.emplace_back();
         for (const auto& parameter : table.parameters()) {
-            ParameterValue value;
-            if (headless::takesText(parameter.type))
-                value.text = instance.textParameter(parameter.index);
-            else
-                value.number = instance.parameter(parameter.index);
+            ParameterValue value = valueInPlugin(i, parameter);
             // A plug-in that does not answer (FF_FAIL read as a float is NaN) is at its default.
             if (!std::isfinite(value.number)) value = defaultValueOf(parameter);
             values[parameter.index] = value;
@@ -175,6 +170,17 @@ bool PreviewPlayback::makeTextures(std::string& error) {
         return false;
     }
     return true;
+}
+
+ParameterValue PreviewPlayback::valueInPlugin(std::size_t plugin,
+                                              const headless::ParameterDescription& parameter) const {
+    const headless::PluginInstance& instance = *chain_.link(plugin).instance;
+    ParameterValue value;
+    if (headless::takesText(parameter.type))
+        value.text = instance.textParameter(parameter.index);
+    else
+        value.number = instance.parameter(parameter.index);
+    return value;
 }
 
 std::map<std::uint32_t, ParameterValue> PreviewPlayback::currentValues(std::size_t plugin) const {

@@ -56,6 +56,9 @@ public:
     std::string pluginName(std::size_t plugin) const;
     const headless::ParameterTable& parameters(std::size_t plugin) const { return parameters_[plugin]; }
     std::map<std::uint32_t, ParameterValue> currentValues(std::size_t plugin) const;
+    // The parameter's value as the plug-in answers it now (function 9): text for text and file
+    // parameters, a number for the others (NaN where it answers FF_FAIL).
+    ParameterValue valueInPlugin(std::size_t plugin, const headless::ParameterDescription& parameter) const;
     // "NAME=VALUE" (or "N:NAME=VALUE") as --set reads it; false and an error if it does not resolve.
     bool resolve(const std::string& setting, ParameterChange& change, std::string& error) const;
     // "NAME" (or "N:NAME"): the plug-in that has it and its description; false and an error if

@@ -1,5 +1,7 @@
 #include "headless/commands/preview/PreviewScript.h"
 
+#include "headless/commands/preview/ColourGroups.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,6 +29,7 @@ const std::map<std::string, VerbRule>& verbs() {
         {"step", {ScriptVerb::Step, VerbRule::Optional, {}}},
         {"loop", {ScriptVerb::Loop, VerbRule::Required, {"on", "off"}}},
         {"set", {ScriptVerb::Set, VerbRule::Required, {}}},
+        {"pick-colour", {ScriptVerb::PickColour, VerbRule::Required, {}}},
         {"press", {ScriptVerb::Press, VerbRule::Required, {}}},
         {"reset", {ScriptVerb::Reset, VerbRule::Required, {}}},
         {"reset-all", {ScriptVerb::ResetAll, VerbRule::None, {}}},
@@ -38,6 +41,7 @@ const std::map<std::string, VerbRule>& verbs() {
         {"record", {ScriptVerb::Record, VerbRule::None, {}}},
         {"copy-command", {ScriptVerb::CopyCommand, VerbRule::None, {}}},
         {"print-panel", {ScriptVerb::PrintPanel, VerbRule::None, {}}},
+        {"print-values", {ScriptVerb::PrintValues, VerbRule::None, {}}},
         {"wait", {ScriptVerb::Wait, VerbRule::Required, {}}},
         {"quit", {ScriptVerb::Quit, VerbRule::None, {}}},
     };
@@ -69,8 +73,8 @@ std::string argumentProblem(const std::string& word, const VerbRule& rule, const
     return word + " takes one of: " + listed(rule.choices) + " (not \"" + argument + "\")";
 }
 
-// Reads the numbers of step and wait into the action and checks the form of set's argument;
-// the problem, or empty.
+// Reads the numbers of step and wait into the action and checks the form of the arguments of
+// set and pick-colour; the problem, or empty.
 std::string readArgument(ScriptAction& action) {
     const std::string& argument = action.argument;
     if (action.verb == ScriptVerb::Step && !argument.empty()) {
@@ -88,6 +92,15 @@ std::string readArgument(ScriptAction& action) {
     }
     if (action.verb == ScriptVerb::Set && argument.find('=') == std::string::npos)
         return "set takes NAME=VALUE (not \"" + argument + "\")";
+    if (action.verb == ScriptVerb::PickColour) {
+        const auto equals = argument.find('=');
+        if (equals == std::string::npos)
+            return "pick-colour takes NAME=R,G,B or NAME=R,G,B,A (not \"" + argument + "\")";
+        PickerColour colour;
+        std::size_t count = 0;
+        std::string problem;
+        if (!parseColour(argument.substr(equals + 1), colour, count, problem)) return "pick-colour: " + problem;
+    }
     return "";
 }
 

@@ -3,6 +3,9 @@
 //
 //   play | pause | step [N] | loop on|off
 //   set NAME=VALUE         (as --set: own units, option labels, on/off)
+//   pick-colour NAME=R,G,B[,A]
+//                          (the colour control NAME is a component of, as its picker gives a
+//                          colour: fractions 0..1, hue, saturation, brightness for an HSB group)
 //   press NAME             (an event parameter, for one frame)
 //   reset NAME | reset-all
 //   view output|input|side | zoom fit|1:1 | checkerboard on|off
@@ -11,6 +14,7 @@
 //   record                 (the next --record-seconds)
 //   copy-command           (prints the render command and puts it on the clipboard)
 //   print-panel            (prints the controls the panel drew, one per line)
+//   print-values           (prints each parameter's value as the plug-in answers it, function 9)
 //   wait SECONDS           (let the window run on its own)
 //   quit
 #pragma once
@@ -22,8 +26,8 @@
 namespace ffglhost::preview {
 
 enum class ScriptVerb {
-    Play, Pause, Step, Loop, Set, Press, Reset, ResetAll, View, Zoom, Checkerboard,
-    Save, Screenshot, Record, CopyCommand, PrintPanel, Wait, Quit
+    Play, Pause, Step, Loop, Set, PickColour, Press, Reset, ResetAll, View, Zoom, Checkerboard,
+    Save, Screenshot, Record, CopyCommand, PrintPanel, PrintValues, Wait, Quit
 };
 
 struct ScriptAction {
