@@ -78,6 +78,7 @@ TEST_P(OurPluginTest, KeepsTheContractAndStandsUpToEveryRobustnessCall) {
     expectVerdicts(result, {});
     EXPECT_EQ(result.report["plugin"]["type"].text, "effect");
     EXPECT_EQ(result.report["backend"].text, "egl");
+    EXPECT_EQ(result.report["summary"]["warn"].number, 0.0);
     EXPECT_EQ(result.report["summary"]["pass"].number, double(result.lines.size()));
     EXPECT_EQ(result.report["exitStatus"].number, 0.0);
     for (const ReportLine& line : result.lines)
@@ -87,7 +88,10 @@ TEST_P(OurPluginTest, KeepsTheContractAndStandsUpToEveryRobustnessCall) {
         EXPECT_NE(findLine(result, contract), nullptr) << contract;
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, OurPluginTest, ::testing::Values(VYR_TESSIVALINE_PLUGIN, VYR_ALPHA_PLUGIN));
+// Our two plug-ins, and the fixture that declares a parameter of every type: colours, positions,
+// integers, options, text, a file and a buffer each described, round-tripped and pressed.
+INSTANTIATE_TEST_SUITE_P(Ours, OurPluginTest,
+                         ::testing::Values(VYR_TESSIVALINE_PLUGIN, VYR_ALPHA_PLUGIN, HEADLESS_ALL_TYPES_PLUGIN));
 
 TEST_F(CheckCommandTest, EveryParameterIsDescribedOnALineOfItsOwn) {
     const CheckResult result = check(tessivalinePluginPath());
