@@ -18,7 +18,7 @@ namespace ffglhost {
 // How colour goes between the pipes and the plug-in: Planar moves a video's own YUV planes and
 // converts in GL where the format allows; Rgba has ffmpeg convert to and from RGBA; Auto (the
 // default) is Planar on a GPU and Rgba on a software rasterizer, where a GL pass costs more
-// than ffmpeg's converters (see README, "Colour conversion").
+// than ffmpeg's converters (docs/ffglhost.md, "Colour"; measured in docs/benchmarks.md).
 enum class ColourPath { Auto, Planar, Rgba };
 
 struct PlanarLayout {
