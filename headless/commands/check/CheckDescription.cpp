@@ -11,12 +11,6 @@ namespace {
 
 const char* const kSection = kContractSection;
 
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
-    return text;
-}
-
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
@@ -73,9 +67,9 @@ std::vector<std::string> parameterProblems(const headless::ParameterDescription&
     if (!knownParameterType(parameter.type)) problems.push_back("unknown type " + std::to_string(parameter.type));
     if (headless::takesText(parameter.type)) return problems;
 
-    if (!std::isfinite(parameter.defaultValue)) problems.push_back("default " + number(parameter.defaultValue));
+    if (!std::isfinite(parameter.defaultValue)) problems.push_back("default " + detailNumber(parameter.defaultValue));
     if (parameter.hasRange && !(parameter.min <= parameter.max))
-        problems.push_back("range " + number(parameter.min) + " .. " + number(parameter.max) + " is reversed");
+        problems.push_back("range " + detailNumber(parameter.min) + " .. " + detailNumber(parameter.max) + " is reversed");
     if (parameter.type == FF_TYPE_OPTION) {
         if (parameter.options.empty()) problems.push_back("an option parameter without elements");
         std::set<float> values;
@@ -83,25 +77,25 @@ std::vector<std::string> parameterProblems(const headless::ParameterDescription&
         bool defaultIsAnElement = false;
         for (const auto& option : parameter.options) {
             if (option.label.empty()) problems.push_back("an element without a label");
-            if (!values.insert(option.value).second) problems.push_back("element value " + number(option.value) + " twice");
+            if (!values.insert(option.value).second) problems.push_back("element value " + detailNumber(option.value) + " twice");
             if (!option.label.empty() && !labels.insert(option.label).second)
                 problems.push_back("element label \"" + option.label + "\" twice");
             defaultIsAnElement = defaultIsAnElement || option.value == parameter.defaultValue;
         }
         if (!parameter.options.empty() && !defaultIsAnElement)
-            problems.push_back("default " + number(parameter.defaultValue) + " is no element's value");
+            problems.push_back("default " + detailNumber(parameter.defaultValue) + " is no element's value");
         return problems;
     }
     if (parameter.type == FF_TYPE_BOOLEAN || parameter.type == FF_TYPE_EVENT) {
         if (parameter.defaultValue != 0.0f && parameter.defaultValue != 1.0f)
-            problems.push_back("default " + number(parameter.defaultValue) + " is neither 0 nor 1");
+            problems.push_back("default " + detailNumber(parameter.defaultValue) + " is neither 0 nor 1");
         return problems;
     }
     // Without a range (function 41) a number parameter lives in 0..1.
     const float low = parameter.hasRange ? parameter.min : 0.0f;
     const float high = parameter.hasRange ? parameter.max : 1.0f;
     if (!(parameter.defaultValue >= low && parameter.defaultValue <= high))
-        problems.push_back("default " + number(parameter.defaultValue) + " outside " + number(low) + " .. " + number(high) +
+        problems.push_back("default " + detailNumber(parameter.defaultValue) + " outside " + detailNumber(low) + " .. " + detailNumber(high) +
                            (parameter.hasRange ? "" : " (no range given)"));
     return problems;
 }
@@ -113,8 +107,8 @@ std::string parameterSummary(const headless::ParameterDescription& parameter) {
     } else if (parameter.type == FF_TYPE_OPTION) {
         text += ", " + std::to_string(parameter.options.size()) + " elements";
     } else {
-        text += ", default " + number(parameter.defaultValue);
-        if (parameter.hasRange) text += " in " + number(parameter.min) + " .. " + number(parameter.max);
+        text += ", default " + detailNumber(parameter.defaultValue);
+        if (parameter.hasRange) text += " in " + detailNumber(parameter.min) + " .. " + detailNumber(parameter.max);
     }
     if (!parameter.displayName.empty() && parameter.displayName != parameter.name)
         text += ", shown as \"" + parameter.displayName + "\"";

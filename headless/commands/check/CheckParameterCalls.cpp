@@ -17,12 +17,6 @@ constexpr ProbeFrameSize kResizedSize = {333, 77, 0, 0};
 constexpr std::size_t kShown = 3;
 const char* const kRoundTripText = "ffglhost check";
 
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
-    return text;
-}
-
 std::string joinedFirst(const std::vector<std::string>& found) {
     std::string text;
     for (std::size_t i = 0; i < std::min(found.size(), kShown); ++i) text += (i ? "; " : "") + found[i];
@@ -74,7 +68,7 @@ void roundTrips(headless::PluginInstance& instance, const headless::ParameterTab
             const float read = instance.parameter(parameter.index);
             ++made;
             if (!sameValue(parameter, sent, read)) {
-                mismatches.push_back(parameterLabel(parameter) + ": set " + number(sent) + ", read " + number(read));
+                mismatches.push_back(parameterLabel(parameter) + ": set " + detailNumber(sent) + ", read " + detailNumber(read));
                 break;
             }
         }

@@ -3,6 +3,7 @@
 #include "headless/session/JsonText.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ffglhost {
 
@@ -13,6 +14,12 @@ const char* verdictName(Verdict verdict) {
         case Verdict::Fail: return "fail";
     }
     return "?";
+}
+
+std::string detailNumber(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
 }
 
 void CheckReport::add(const std::string& section, const std::string& name, Verdict verdict,

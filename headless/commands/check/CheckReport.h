@@ -15,6 +15,9 @@ enum class Verdict { Pass, Warn, Fail };
 
 const char* verdictName(Verdict verdict);  // "pass", "warn", "fail"
 
+// A parameter's value as the details print it: "0.5", "1e+30", "nan".
+std::string detailNumber(float value);
+
 constexpr const char* kContractSection = "host contract";
 constexpr const char* kRobustnessSection = "robustness";
 
