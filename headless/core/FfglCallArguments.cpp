@@ -82,6 +82,19 @@ std::string describeRecord(FFUInt32 code, const void* record) {
 
 }  // namespace
 
+bool callNamesParameter(FFUInt32 functionCode) {
+    switch (functionCode) {
+        case FF_GET_PARAMETER_NAME: case FF_GET_PARAMETER_DEFAULT: case FF_GET_PARAMETER_DISPLAY:
+        case FF_SET_PARAMETER: case FF_GET_PARAMETER: case FF_GET_PARAMETER_TYPE: case FF_GET_NUM_PARAMETER_ELEMENTS:
+        case FF_GET_PARAMETER_USAGE: case FF_GET_PARAMETER_ELEMENT_NAME: case FF_GET_PARAMETER_ELEMENT_VALUE:
+        case FF_SET_PARAMETER_ELEMENT_VALUE: case FF_GET_RANGE: case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
+        case FF_GET_PARAMETER_VISIBILITY: case FF_GET_PARAMETER_GROUP: case FF_GET_PARAMETER_DISPLAY_NAME:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string describeCallArguments(FFUInt32 functionCode, FFMixed input) {
     if (takesRecord(functionCode))
         return input.PointerValue ? describeRecord(functionCode, input.PointerValue) : "a null record";

@@ -14,4 +14,8 @@ namespace headless {
 // "time 1.5", "a null record"; empty for a function that takes nothing worth naming.
 std::string describeCallArguments(FFUInt32 functionCode, FFMixed input);
 
+// Whether the function's input names a parameter (by index, or in a record): the calls whose
+// arguments say which parameter a crash came with.
+bool callNamesParameter(FFUInt32 functionCode);
+
 }  // namespace headless

@@ -1,6 +1,7 @@
 #include "headless/core/ParameterTable.h"
 
 #include "headless/core/PluginInstance.h"
+#include "headless/core/TrimmedText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,13 +16,6 @@ namespace {
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 bool parseNumber(const std::string& text, float& value) {
@@ -115,8 +109,8 @@ bool ParameterTable::resolve(const std::string& nameEqualsValue, ParameterAssign
         error = "parameter setting " + quoted(nameEqualsValue) + " is not of the form NAME=VALUE";
         return false;
     }
-    return resolve(trimmed(nameEqualsValue.substr(0, equals)), trimmed(nameEqualsValue.substr(equals + 1)),
-                   assignment, error);
+    return resolve(trimmed(nameEqualsValue.substr(0, equals)), trimmed(nameEqualsValue.substr(equals + 1)), assignment,
+                   error);
 }
 
 bool ParameterTable::resolve(const std::string& name, const std::string& value, ParameterAssignment& assignment,

@@ -1,15 +1,11 @@
 #include "headless/session/ChainSettings.h"
 
+#include "headless/core/TrimmedText.h"
+
 #include <cctype>
 
 namespace ffglhost {
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // "2:NAME=..." -> 2 and "NAME=..."; false when the setting starts with no position.
 bool splitPosition(const std::string& setting, std::size_t& position, std::string& rest) {
@@ -50,7 +46,7 @@ bool routeSetting(const std::vector<const headless::ParameterTable*>& tables, co
     routed.setting = setting;
     routed.plugin = 0;
     if (tables.size() == 1) return true;
-    const std::string name = trimmed(setting.substr(0, setting.find('=')));
+    const std::string name = headless::trimmed(setting.substr(0, setting.find('=')));
     std::vector<std::size_t> having;
     for (std::size_t i = 0; i < tables.size(); ++i)
         if (tables[i]->find(name)) having.push_back(i);

@@ -38,8 +38,10 @@ const char* otherBackend(headless::GlBackend backend) {
 }
 
 // The parameter a call was about, which is what an author needs to find the fault; the sizes
-// and times of other calls say little more than the frame does.
+// and times of other calls say little more than the frame does, and are not put in words on
+// every frame for nothing.
 std::string parameterArguments(FFUInt32 functionCode, FFMixed input) {
+    if (!headless::callNamesParameter(functionCode)) return {};
     const std::string arguments = headless::describeCallArguments(functionCode, input);
     return arguments.rfind("index ", 0) == 0 ? ", given " + arguments : std::string();
 }

@@ -1,5 +1,7 @@
 #include "headless/session/ParameterSchedule.h"
 
+#include "headless/core/TrimmedText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,12 +13,6 @@ namespace {
 const char* const kKeyframeForm =
     "keyframes are VALUE:TIME pairs separated by commas, TIME a frame number (12), seconds (5s) or a share of "
     "the clip (50%), e.g. \"Skeleton=0:0,1:5s\"";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 bool parseNonNegative(const std::string& text, double& value) {
     if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
@@ -31,7 +27,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
     std::size_t start = 0;
     for (;;) {
         const auto at = text.find(separator, start);
-        pieces.push_back(trimmed(text.substr(start, at == std::string::npos ? std::string::npos : at - start)));
+        pieces.push_back(headless::trimmed(text.substr(start, at == std::string::npos ? std::string::npos : at - start)));
         if (at == std::string::npos) return pieces;
         start = at + 1;
     }
@@ -68,8 +64,8 @@ bool ParameterSchedule::add(const headless::ParameterTable& table, const std::st
     // Not a plain value: keyframes, if it looks like them and the parameter takes numbers.
     const auto equals = setting.find('=');
     if (equals == std::string::npos) return false;
-    const std::string name = trimmed(setting.substr(0, equals));
-    const std::string value = trimmed(setting.substr(equals + 1));
+    const std::string name = headless::trimmed(setting.substr(0, equals));
+    const std::string value = headless::trimmed(setting.substr(equals + 1));
     const headless::ParameterDescription* parameter = table.find(name);
     if (!parameter || value.find(':') == std::string::npos || headless::takesText(parameter->type)) return false;
 
@@ -81,12 +77,12 @@ bool ParameterSchedule::add(const headless::ParameterTable& table, const std::st
             return false;
         }
         Keyframe keyframe;
-        const std::string timeText = trimmed(piece.substr(colon + 1));
+        const std::string timeText = headless::trimmed(piece.substr(colon + 1));
         if (!parseKeyframeTime(timeText, timing, keyframe.frame)) {
             error = "malformed keyframe time \"" + timeText + "\" in " + where + kKeyframeForm;
             return false;
         }
-        if (!table.resolve(name, trimmed(piece.substr(0, colon)), keyframe.value, error)) {
+        if (!table.resolve(name, headless::trimmed(piece.substr(0, colon)), keyframe.value, error)) {
             error = "in keyframe \"" + piece + "\" of " + where + error;
             return false;
         }

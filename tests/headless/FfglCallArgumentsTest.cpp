@@ -59,3 +59,19 @@ TEST(FfglCallArguments, DescribeEachKindOfInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The crash line names the parameter for these calls alone: the others' arguments are sizes,
+// times and records that the frame already tells.
+TEST(FfglCallArguments, KnowWhichCallsNameAParameter) {
+    for (const FFUInt32 code : {FF_GET_PARAMETER_NAME, FF_SET_PARAMETER, FF_GET_PARAMETER, FF_GET_RANGE,
+                                FF_GET_PARAMETER_ELEMENT_NAME, FF_SET_PARAMETER_ELEMENT_VALUE,
+                                FF_GET_PARAMETER_DISPLAY_NAME})
+        EXPECT_TRUE(headless::callNamesParameter(code)) << "function " << code;
+    for (const FFUInt32 code : {FF_GET_INFO, FF_INSTANTIATE_GL, FF_PROCESS_OPENGL, FF_SET_TIME, FF_RESIZE,
+                                FF_SET_BEAT_INFO, FF_GET_PLUGIN_CAPS})
+        EXPECT_FALSE(headless::callNamesParameter(code)) << "function " << code;
+}
+
+}  // namespace

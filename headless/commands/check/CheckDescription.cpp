@@ -11,12 +11,6 @@ namespace {
 
 const char* const kSection = kContractSection;
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
-    return text;
-}
-
 bool printable(const std::string& text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) < 0x20) return false;
@@ -41,7 +35,7 @@ void checkIdentity(const headless::PluginLibrary& library, CheckReport& report) 
     if (identity.id.empty()) problems.push_back("the ID is empty");
     if (!printable(identity.name) || !printable(identity.id)) problems.push_back("control characters in the name or ID");
     report.add(kSection, "identity (function 0)", problems.empty() ? Verdict::Pass : Verdict::Fail,
-               problems.empty() ? "\"" + identity.name + "\", ID " + identity.id : joined(problems));
+               problems.empty() ? "\"" + identity.name + "\", ID " + identity.id : findingsText(problems));
 
     report.add(kSection, "API version", identity.apiMajor == 2 ? Verdict::Pass : Verdict::Fail,
                "FFGL " + std::to_string(identity.apiMajor) + "." + std::to_string(identity.apiMinor));
@@ -124,12 +118,12 @@ void checkParameters(const headless::ParameterTable& parameters, CheckReport& re
         const std::vector<std::string> problems = parameterProblems(parameter);
         report.add(kSection, "parameter " + std::to_string(parameter.index) + " \"" + parameter.name + "\"",
                    problems.empty() ? Verdict::Pass : Verdict::Fail,
-                   problems.empty() ? parameterSummary(parameter) : joined(problems));
+                   problems.empty() ? parameterSummary(parameter) : findingsText(problems));
         if (!names.insert(parameter.name).second) repeated.push_back("\"" + parameter.name + "\"");
     }
     report.add(kSection, "parameter names", repeated.empty() ? Verdict::Pass : Verdict::Fail,
                repeated.empty() ? std::to_string(parameters.size()) + (parameters.size() == 1 ? " parameter" : " parameters") + ", names distinct"
-                                : "repeated: " + joined(repeated));
+                                : "repeated: " + findingsText(repeated));
 }
 
 void checkCapabilities(const headless::PluginLibrary& library, CheckReport& report) {
@@ -153,7 +147,7 @@ void checkCapabilities(const headless::PluginLibrary& library, CheckReport& repo
                                (library.supports(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION) ? "yes" : "no");
     // A source needs no input counts; an effect or mixer that leaves them out is unusual, not broken.
     const Verdict verdict = problems.empty() ? Verdict::Pass : Verdict::Warn;
-    report.add(kSection, "capabilities (function 10)", verdict, problems.empty() ? detail : joined(problems) + "; " + detail);
+    report.add(kSection, "capabilities (function 10)", verdict, problems.empty() ? detail : findingsText(problems) + "; " + detail);
 }
 
 }  // namespace

@@ -32,12 +32,6 @@ constexpr int kSteadyFromFrame = 2;
 constexpr double kFramesPerSecond = 30.0;
 constexpr int kAllTextureUnits = 1 << 16;
 
-std::string joined(const std::vector<std::string>& parts, const char* separator = "; ") {
-    std::string text;
-    for (const auto& part : parts) text += (text.empty() ? "" : separator) + part;
-    return text;
-}
-
 // What the frames found, gathered over every case for one line each.
 struct Findings {
     std::vector<std::string> refused;
@@ -118,9 +112,7 @@ void addLine(CheckReport& report, const std::string& name, const std::vector<std
         report.add(kSection, name, Verdict::Pass, passDetail);
         return;
     }
-    std::vector<std::string> shown(found.begin(), found.begin() + std::min(found.size(), kFindingsShown));
-    if (found.size() > kFindingsShown) shown.push_back("and " + std::to_string(found.size() - kFindingsShown) + " more");
-    report.add(kSection, name, verdict, prefix + joined(shown));
+    report.add(kSection, name, verdict, prefix + findingsText(found, kFindingsShown));
 }
 
 }  // namespace
@@ -150,7 +142,7 @@ void checkFrames(headless::PluginLibrary& library, CheckReport& report, CheckPro
     const std::string leaked = headless::growth(beforeInstances, headless::GlObjectCensus::take());
 
     const std::string frames = std::to_string(findings.frames) + " frames";
-    addLine(report, "instantiate", findings.refused, Verdict::Fail, joined(sizes, ", "), "refused at ");
+    addLine(report, "instantiate", findings.refused, Verdict::Fail, findingsText(sizes, SIZE_MAX, ", "), "refused at ");
     addLine(report, "frame answers", findings.failedAnswers, Verdict::Fail, frames + " answered FF_SUCCESS",
             "FF_FAIL at ");
     addLine(report, "GL errors", findings.glErrors, Verdict::Fail, "none");

@@ -14,15 +14,8 @@ namespace {
 
 constexpr ProbeFrameSize kInstanceSize = {96, 64, 0, 0};
 constexpr ProbeFrameSize kResizedSize = {333, 77, 0, 0};
-constexpr std::size_t kShown = 3;
+constexpr std::size_t kFindingsShown = 3;
 const char* const kRoundTripText = "ffglhost check";
-
-std::string joinedFirst(const std::vector<std::string>& found) {
-    std::string text;
-    for (std::size_t i = 0; i < std::min(found.size(), kShown); ++i) text += (i ? "; " : "") + found[i];
-    if (found.size() > kShown) text += "; and " + std::to_string(found.size() - kShown) + " more";
-    return text;
-}
 
 std::string parameterLabel(const headless::ParameterDescription& parameter) {
     return "parameter " + std::to_string(parameter.index) + " \"" + parameter.name + "\"";
@@ -78,7 +71,7 @@ void roundTrips(headless::PluginInstance& instance, const headless::ParameterTab
     if (mismatches.empty())
         report.add(kContractSection, name, Verdict::Pass, std::to_string(made) + " values set and read back");
     else
-        report.add(kContractSection, name, Verdict::Fail, joinedFirst(mismatches));
+        report.add(kContractSection, name, Verdict::Fail, findingsText(mismatches, kFindingsShown));
 }
 
 // Function 46 with no room asks how many events are pending; then they are fetched.
@@ -129,7 +122,7 @@ void events(headless::PluginInstance& instance, const headless::ParameterTable& 
     const std::string what = std::to_string(pressed) + " event parameter(s) pressed and let go; " +
                              std::to_string(pending) + " parameter event(s) reported";
     report.add(kContractSection, "events (function 46)", problems.empty() ? Verdict::Pass : Verdict::Fail,
-               problems.empty() ? what : joinedFirst(problems));
+               problems.empty() ? what : findingsText(problems, kFindingsShown));
 }
 
 void resizes(headless::PluginInstance& instance, std::size_t inputCount, CheckReport& report) {
@@ -143,7 +136,7 @@ void resizes(headless::PluginInstance& instance, std::size_t inputCount, CheckRe
     }
     report.add(kContractSection, "resize (function 23)", problems.empty() ? Verdict::Pass : Verdict::Fail,
                problems.empty() ? sizeLabel(kInstanceSize) + " to " + sizeLabel(kResizedSize) + " and back, a frame at each"
-                                : joinedFirst(problems));
+                                : findingsText(problems, kFindingsShown));
 }
 
 }  // namespace

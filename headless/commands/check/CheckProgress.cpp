@@ -12,6 +12,10 @@ void writeToStandardError(const std::string& text) {
     std::cerr << text << std::flush;
 }
 
+std::string stepText(const std::string& text, bool terminal) {
+    return terminal ? kRewriteLine + ("check: " + text) : "check: " + text + "\n";
+}
+
 }  // namespace
 
 CheckProgress::CheckProgress(bool quiet, bool terminal, Writer writer)
@@ -19,10 +23,6 @@ CheckProgress::CheckProgress(bool quiet, bool terminal, Writer writer)
 
 void CheckProgress::setWriter(Writer writer) {
     writer_ = writer ? std::move(writer) : Writer(writeToStandardError);
-}
-
-std::string CheckProgress::stepText(const std::string& text, bool terminal) {
-    return terminal ? kRewriteLine + ("check: " + text) : "check: " + text + "\n";
 }
 
 void CheckProgress::step(const std::string& text) {

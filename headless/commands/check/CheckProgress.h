@@ -22,9 +22,6 @@ public:
     // Clears the rewritten line, so that the report starts on a clean one.
     void finish();
 
-    // The text written for one step, for tests.
-    static std::string stepText(const std::string& text, bool terminal);
-
 private:
     bool quiet_;
     bool terminal_;

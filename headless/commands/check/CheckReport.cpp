@@ -22,6 +22,13 @@ std::string detailNumber(float value) {
     return text;
 }
 
+std::string findingsText(const std::vector<std::string>& found, std::size_t shown, const char* separator) {
+    std::string text;
+    for (std::size_t i = 0; i < found.size() && i < shown; ++i) text += (i ? separator : "") + found[i];
+    if (found.size() > shown) text += separator + ("and " + std::to_string(found.size() - shown) + " more");
+    return text;
+}
+
 void CheckReport::add(const std::string& section, const std::string& name, Verdict verdict,
                       const std::string& detail) {
     lines_.push_back({section, name, verdict, detail});

@@ -5,6 +5,7 @@
 // none should (null records, indices past the end, NaN and infinities, a resize storm).
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ const char* verdictName(Verdict verdict);  // "pass", "warn", "fail"
 
 // A parameter's value as the details print it: "0.5", "1e+30", "nan".
 std::string detailNumber(float value);
+
+// Findings for a detail, "a; b; c": the first `shown` of them, and a count of the rest
+// ("a; b; c; and 2 more").
+std::string findingsText(const std::vector<std::string>& found, std::size_t shown = SIZE_MAX,
+                         const char* separator = "; ");
 
 constexpr const char* kContractSection = "host contract";
 constexpr const char* kRobustnessSection = "robustness";

@@ -121,9 +121,7 @@ HostileOutcome oddValues(HostileCallSubject& subject, float value) {
                            " pixels not finite");
     const std::string what = std::to_string(set) + " parameters set, then a frame";
     if (problems.empty()) return {Verdict::Pass, what};
-    std::string detail;
-    for (const auto& problem : problems) detail += (detail.empty() ? "" : "; ") + problem;
-    return {Verdict::Warn, what + ": " + detail};
+    return {Verdict::Warn, what + ": " + findingsText(problems)};
 }
 
 // One instance resized from size to size with a frame at each, while instances at those sizes
@@ -156,9 +154,7 @@ HostileOutcome resizeStorm(HostileCallSubject& subject) {
     const std::string what = std::to_string(std::size(sizes)) + " sizes, " + std::to_string(alive.size()) +
                              " instances alive at once beside the resized one";
     if (problems.empty()) return {Verdict::Pass, what};
-    std::string detail;
-    for (const auto& problem : problems) detail += (detail.empty() ? "" : "; ") + problem;
-    return {Verdict::Warn, what + ": " + detail};
+    return {Verdict::Warn, what + ": " + findingsText(problems)};
 }
 
 HostileOutcome withoutFrames(HostileCallSubject& subject) {

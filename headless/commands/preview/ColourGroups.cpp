@@ -1,5 +1,7 @@
 #include "headless/commands/preview/ColourGroups.h"
 
+#include "headless/core/TrimmedText.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -37,12 +39,6 @@ std::vector<std::string> wordsOf(const std::string& text) {
     std::istringstream stream(text);
     for (std::string word; stream >> word;) words.push_back(word);
     return words;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -130,14 +126,14 @@ std::vector<ComponentValue> componentValuesOf(const ColourGroup& group,
 bool parseColour(const std::string& text, PickerColour& colour, std::size_t& count, std::string& error) {
     colour = {0.0f, 0.0f, 0.0f, 1.0f};
     count = 0;
-    const std::string whole = trimmed(text);
+    const std::string whole = headless::trimmed(text);
     if (whole.empty() || whole.back() == ',') {
         error = "a colour is three or four numbers from 0 to 1, separated by commas (not \"" + text + "\")";
         return false;
     }
     std::istringstream fields(whole);
     for (std::string field; std::getline(fields, field, ',');) {
-        field = trimmed(field);
+        field = headless::trimmed(field);
         char* end = nullptr;
         const float number = std::strtof(field.c_str(), &end);
         if (field.empty() || *end != '\0' || !(number >= 0.0f && number <= 1.0f)) {

@@ -36,9 +36,16 @@ ParameterPanel::ParameterPanel(std::vector<headless::ParameterDescription> param
     }
     std::stable_partition(groups_.begin(), groups_.end(), [](const std::string& group) { return group.empty(); });
     colourGroups_ = findColourGroups(parameters_);
-    for (std::size_t group = 0; group < colourGroups_.size(); ++group)
-        for (std::size_t i = 0; i < colourGroups_[group].count; ++i)
-            colourGroupOfComponent_[parameters_[colourGroups_[group].first + i].index] = group;
+    for (std::size_t group = 0; group < colourGroups_.size(); ++group) {
+        ColourGroupText& text = colourGroupTexts_.emplace_back();
+        for (std::size_t i = 0; i < colourGroups_[group].count; ++i) {
+            const headless::ParameterDescription& parameter = parameters_[colourGroups_[group].first + i];
+            colourGroupOfComponent_[parameter.index] = group;
+            text.componentLabels.push_back(parameterLabel(parameter));
+            text.tooltip += (i ? "\n" : "") + parameter.name + " (" + headless::parameterTypeName(parameter.type) + ")";
+        }
+        text.label = colourGroupLabel(text.componentLabels);
+    }
 }
 
 const ColourGroup* ParameterPanel::colourGroupOf(std::uint32_t index) const {
@@ -81,7 +88,8 @@ void ParameterPanel::draw(std::vector<PanelChange>& changes) {
             if (!parameter.visible || parameter.group != group) continue;
             // A colour group is one row, drawn where its first component is.
             if (const ColourGroup* colour = colourGroupOf(parameter.index)) {
-                if (parameters_[colour->first].index == parameter.index) drawColourGroup(*colour, changes);
+                if (parameters_[colour->first].index == parameter.index)
+                    drawColourGroup(*colour, colourGroupTexts_[std::size_t(colour - colourGroups_.data())], changes);
             } else {
                 drawControl(parameter, changes);
             }
@@ -128,25 +136,21 @@ void ParameterPanel::drawControl(const headless::ParameterDescription& parameter
 // reset while any component differs from its default. The edit works on fractions of each
 // component's range; for hue, saturation and brightness it takes and gives HSV, so what goes
 // back to the plug-in is hue, saturation and brightness, not red, green and blue.
-void ParameterPanel::drawColourGroup(const ColourGroup& group, std::vector<PanelChange>& changes) {
-    std::vector<std::string> labels;
-    std::string components;  // the tooltip: each component's name and meaning
+void ParameterPanel::drawColourGroup(const ColourGroup& group, const ColourGroupText& text,
+                                     std::vector<PanelChange>& changes) {
     bool atDefaults = true;
     for (std::size_t i = 0; i < group.count; ++i) {
         const headless::ParameterDescription& parameter = parameters_[group.first + i];
-        labels.push_back(parameterLabel(parameter));
-        components += (i ? "\n" : "") + parameter.name + " (" + headless::parameterTypeName(parameter.type) + ")";
         atDefaults = atDefaults && values_[parameter.index] == defaultValueOf(parameter);
     }
-    const std::string label = colourGroupLabel(labels);
     PickerColour colour = pickerColourOf(group, parameters_, values_);
 
     ImGui::PushID(int(parameters_[group.first].index));
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label.c_str());
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", components.c_str());
+    ImGui::TextUnformatted(text.label.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.tooltip.c_str());
     ImGui::TableSetColumnIndex(1);
     ImGui::SetNextItemWidth(-1.0f);
     ImGuiColorEditFlags flags = ImGuiColorEditFlags_Float;
@@ -172,9 +176,9 @@ void ParameterPanel::drawColourGroup(const ColourGroup& group, std::vector<Panel
     std::string numbers, names;
     for (std::size_t i = 0; i < group.count; ++i) {
         numbers += (i ? ", " : "") + shortNumber(shown[i]);
-        names += (i ? ", " : "") + labels[i];
+        names += (i ? ", " : "") + text.componentLabels[i];
     }
-    drawn_.push_back("colour " + colourGroupKind(group) + " " + label + " = " + numbers + " (" + names + ")");
+    drawn_.push_back("colour " + colourGroupKind(group) + " " + text.label + " = " + numbers + " (" + names + ")");
 }
 
 bool ParameterPanel::drawCheckbox(const Control& control) {

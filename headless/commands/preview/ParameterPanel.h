@@ -57,7 +57,15 @@ private:
     };
 
     void drawControl(const headless::ParameterDescription& parameter, std::vector<PanelChange>& changes);
-    void drawColourGroup(const ColourGroup& group, std::vector<PanelChange>& changes);
+    // A colour group's words, made once: its row's name, its tooltip (each component's name
+    // and meaning) and its components' labels.
+    struct ColourGroupText {
+        std::string label;
+        std::string tooltip;
+        std::vector<std::string> componentLabels;
+    };
+
+    void drawColourGroup(const ColourGroup& group, const ColourGroupText& text, std::vector<PanelChange>& changes);
     // Each answers whether the user changed the value this frame (the button: pressed it).
     bool drawCheckbox(const Control& control);
     bool drawEventButton(const Control& control);
@@ -71,6 +79,7 @@ private:
     std::vector<headless::ParameterDescription> parameters_;
     std::vector<std::string> groups_;  // in order of first appearance; "" first if any
     std::vector<ColourGroup> colourGroups_;
+    std::vector<ColourGroupText> colourGroupTexts_;  // one for each of colourGroups_
     std::map<std::uint32_t, std::size_t> colourGroupOfComponent_;  // parameter index -> colourGroups_ position
     std::map<std::uint32_t, ParameterValue> values_;
     std::map<std::uint32_t, std::string> textBeingEdited_;

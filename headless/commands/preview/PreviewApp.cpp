@@ -16,6 +16,7 @@
 #include "headless/commands/preview/PreviewScript.h"
 #include "headless/commands/preview/PreviewWindow.h"
 #include "headless/commands/preview/ViewCompositor.h"
+#include "headless/core/TrimmedText.h"
 #include "headless/media/FrameSink.h"
 #include "headless/media/ImageIO.h"
 #include "headless/media/OutputFormat.h"
@@ -42,12 +43,6 @@ constexpr int kMostWindowWidth = 1600, kMostWindowHeight = 1000;
 constexpr int kLeastWindowWidth = 900, kLeastWindowHeight = 560;
 
 enum class ViewMode { Output, Input, SideBySide };
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // Writes a PNG under a name that is free, and never over a file that appeared meanwhile: the
 // picture goes to a temporary name and is linked to the final one, which fails if it exists.
@@ -302,7 +297,7 @@ void PreviewApp::setParameter(const std::string& setting, const std::string& whe
 // picker would give it; the same path as the control's own edits.
 void PreviewApp::pickColour(const std::string& setting, const std::string& where) {
     const auto equals = setting.find('=');
-    const std::string name = trimmed(setting.substr(0, equals));
+    const std::string name = headless::trimmed(setting.substr(0, equals));
     std::size_t plugin = 0;
     const headless::ParameterDescription* parameter = nullptr;
     std::string error;

@@ -1,6 +1,7 @@
 #include "headless/commands/preview/PreviewScript.h"
 
 #include "headless/commands/preview/ColourGroups.h"
+#include "headless/core/TrimmedText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,12 +10,6 @@
 
 namespace ffglhost::preview {
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 struct VerbRule {
     ScriptVerb verb;
@@ -109,7 +104,7 @@ std::string readArgument(ScriptAction& action) {
 std::string parseAction(const std::string& line, ScriptAction& action) {
     const auto space = line.find_first_of(" \t");
     const std::string word = line.substr(0, space);
-    const std::string argument = space == std::string::npos ? "" : trimmed(line.substr(space));
+    const std::string argument = space == std::string::npos ? "" : headless::trimmed(line.substr(space), " \t\r");
     const auto found = verbs().find(word);
     if (found == verbs().end()) return "unknown action \"" + word + "\"; actions: " + knownVerbs();
     const VerbRule& rule = found->second;
@@ -127,7 +122,7 @@ bool parseScript(const std::string& text, const std::string& fileName, std::vect
     std::string raw;
     for (int number = 1; std::getline(lines, raw); ++number) {
         const auto hash = raw.find('#');
-        const std::string line = trimmed(hash == std::string::npos ? raw : raw.substr(0, hash));
+        const std::string line = headless::trimmed(hash == std::string::npos ? raw : raw.substr(0, hash), " \t\r");
         if (line.empty()) continue;
         ScriptAction action;
         action.line = number;
