@@ -30,22 +30,27 @@ void main()
     "}\n"                                                                                  \
     "float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }\n"
 
-// The model's input tensor (one slice: RGB in [0, 1], alpha 0), the frame stretched over it.
-// Tensor row 0 is the top of the picture, the frame's last row.
+// The model's input tensor (one slice: RGB in [0, 1], alpha 0), the frame's part `view`
+// (left, bottom, width, height in frame units; the whole frame is 0, 0, 1, 1) stretched over it.
+// Where the view reaches past the frame, the frame's edge pixels are repeated. Tensor row 0 is
+// the top of the view.
 const char* const kModelInputFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
 uniform vec2 tensorSize;  // width, height
+uniform vec4 view;
 out vec4 fragColor;
 void main()
 {
     vec2 p = vec2(gl_FragCoord.x / tensorSize.x, 1.0 - gl_FragCoord.y / tensorSize.y);
-    fragColor = vec4(frameColour(p), 0.0);
+    fragColor = vec4(frameColour(view.xy + p * view.zw), 0.0);
 }
 )";
 
 // The learnt background, one texel per matte pixel: a running mean and variance of the
 // chromaticity (r and g over r + g + b) and the brightness. A pixel is a person where it lies
 // several deviations from the mean, except where it is only darker, down to `shadowFloor` times
-// the mean brightness, with its chromaticity kept (a shadow). The model learns at `rate` per
+// the mean brightness, with its chromaticity kept and the background's texture showing through,
+// darkened (a shadow): dark, colourless clothing on a grey road is as dark and as grey as a
+// shadow, but it hides the road's texture. The model learns at `rate` per
 // frame, at a tenth of it where it sees a person, and widens the variance by clipped steps, so
 // that someone standing still is not learnt away at once. `restart` begins again from this frame.
 // Outputs: mean (and the frames learnt in w), variance, person probability.
@@ -60,8 +65,47 @@ layout(location = 1) out vec4 variance;
 layout(location = 2) out vec4 person;
 
 const float shadowFloor = 0.55;
+// A darker patch hides the background's texture when the darkened background's gradients carry
+// more than this many times the brightness variance (below it the ground is too flat to tell)
+// and less than half of the frame's gradients are theirs. Measured on the street clip against
+// MOG2's people: coverage 0.870 without the test, 0.880 with it, IoU unchanged (0.788).
+const float hiddenFloor = 4.0;
 const vec3 initialVariance = vec3(0.0004, 0.0004, 0.0016);
 const float warmUpFrames = 25.0;
+
+float brightnessAt(vec2 p)
+{
+    vec4 c = frameTap(p);
+    return c.a > 0.0 ? dot(clamp(c.rgb / c.a, 0.0, 1.0), vec3(1.0 / 3.0)) : 0.0;
+}
+
+// How little of the frame's texture around `uv` is the background's, darkened by `ratio`: the
+// brightness gradients of the frame and of the learnt mean over a 2x2 block of texels, the part
+// of the frame's that the darkened background's does not explain, over both (0: a shadow's
+// texture, 1: another texture). `noise` (the brightness variance) keeps flat, noisy ground
+// from counting as texture.
+float textureMismatch(float ratio, float noise)
+{
+    float frameB[9], meanB[9];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            vec2 p = uv + vec2(float(i) - 1.0, float(j) - 1.0) * footprint;
+            frameB[j * 3 + i] = brightnessAt(p);
+            meanB[j * 3 + i] = texture(previousMean, p).z;
+        }
+    float unexplained = 0.0, all = 0.0, hidden = 0.0;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            int k = j * 3 + i;
+            vec2 f = vec2(frameB[k + 1] - frameB[k], frameB[k + 3] - frameB[k]);
+            vec2 b = ratio * vec2(meanB[k + 1] - meanB[k], meanB[k + 3] - meanB[k]);
+            unexplained += dot(f - b, f - b);
+            all += dot(f, f) + dot(b, b);
+            hidden += dot(b, b);
+        }
+    if (hidden < hiddenFloor * noise) return 0.0;
+    return unexplained / (all + 48.0 * noise);
+}
 
 void main()
 {
@@ -85,7 +129,8 @@ void main()
     float brightnessSigma = sqrt(max(v.z, 0.0004));
     float ratio = brightness / max(m.z, 0.01);
     float brightnessDeviation = abs(d.z) / brightnessSigma;
-    if (d.z < 0.0 && ratio > shadowFloor) brightnessDeviation = 0.0;
+    if (d.z < 0.0 && ratio > shadowFloor && textureMismatch(ratio, max(v.z, 0.0004)) < 0.5)
+        brightnessDeviation = 0.0;
     float deviation = max(length(chromaDeviation), brightnessDeviation);
     float p = smoothstep(2.5, 4.5, deviation);
 

@@ -25,14 +25,19 @@ void PersonSegmenter::Release() {
     network = nullptr;
 }
 
-void PersonSegmenter::Run(const FrameInput& frame) {
+void PersonSegmenter::Run(const FrameInput& frame) { Run(frame, 0.0f, 0.0f, 1.0f, 1.0f); }
+
+void PersonSegmenter::Run(const FrameInput& frame, float left, float bottom, float right, float top) {
     if (!IsReady()) return;
     const TensorTexture& input = runner.Input();
+    const float viewWidth = right - left, viewHeight = top - bottom;
     BeginPass(input.framebuffer, input.TextureWidth(), input.height, inputProgram);
     BindTexture(0, frame.texture);
     inputProgram.Set("frameMaxUV", frame.maxU, frame.maxV);
     inputProgram.Set("tensorSize", static_cast<float>(input.width), static_cast<float>(input.height));
-    inputProgram.Set("footprint", 1.0f / static_cast<float>(input.width), 1.0f / static_cast<float>(input.height));
+    inputProgram.Set("view", left, bottom, viewWidth, viewHeight);
+    inputProgram.Set("footprint", viewWidth / static_cast<float>(input.width),
+                     viewHeight / static_cast<float>(input.height));
     quad.Draw();
     runner.Run();
 }

@@ -29,6 +29,9 @@ public:
     // Fills the network's input from `frame` and runs it. Changes bindings: the caller guards
     // them (MatteStateGuard).
     void Run(const FrameInput& frame);
+    // Same for the frame's part from (left, bottom) to (right, top), in frame units (0 to 1,
+    // y up); it may reach past the frame, whose edges are then repeated.
+    void Run(const FrameInput& frame, float left, float bottom, float right, float top);
     // Probability of a person, [height, width, 1], top row first.
     const TensorTexture& Probability() const { return runner.Output(); }
     NetworkRunner& Runner() { return runner; }

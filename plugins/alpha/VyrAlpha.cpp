@@ -29,7 +29,10 @@ const CFFGLPluginInfo alphaInfo(CreateInstance<VyrAlpha>, "Z9VA", "Vyr Alpha", 2
 
 VyrAlpha::VyrAlpha() {
     SetFragmentShader(kPassThroughFragment);
-    AddParam(ffglqs::ParamOption::Create("Mode", {"Person", "Background", "Person + Background"}, 0));
+    // Options keep their indices, so that saved settings keep their meaning; the newest, Auto,
+    // is the default.
+    AddParam(ffglqs::ParamOption::Create("Mode", {"Person", "Background", "Person + Background", "Auto"},
+                                         static_cast<int>(Mode::Auto)));
     AddParam(ffglqs::ParamRange::Create("Threshold", 0.5f, {0.0f, 1.0f}));
     AddParam(ffglqs::ParamRange::Create("Softness", 0.2f, {0.0f, 1.0f}));
     AddParam(ffglqs::ParamRange::Create("Grow", 0.0f, {-1.0f, 1.0f}));
@@ -63,6 +66,7 @@ FFUInt32 VyrAlpha::InitResources() {
 }
 
 void VyrAlpha::ReleaseResources() {
+    finder.Release();
     segmenter.Release();
     background.Release();
     refiner.Release();
@@ -70,7 +74,9 @@ void VyrAlpha::ReleaseResources() {
     pictureWidth = pictureHeight = 0;
 }
 
-bool VyrAlpha::Prepare(int width, int height, bool person, bool useBackground) {
+bool VyrAlpha::Prepare(int width, int height, Mode mode) {
+    const bool person = mode != Mode::Background;
+    const bool useBackground = mode != Mode::Person;
     int matteWidth = 0, matteHeight = 0;
     MatteSize(width, height, matteWidth, matteHeight);
     if (width != pictureWidth || height != pictureHeight || !refiner.IsReady()) {
@@ -78,8 +84,11 @@ bool VyrAlpha::Prepare(int width, int height, bool person, bool useBackground) {
         pictureHeight = height;
         if (!refiner.Initialise(matteWidth, matteHeight)) return false;
         background.Release();
+        finder.Release();
         backgroundInUse = false;
     }
+    if (mode == Mode::Auto && !finder.IsReady() && !finder.Initialise(width, height, matteWidth, matteHeight))
+        return false;
     if (person) {
         const matting::NetworkDescription& network = matting::NetworkForFrame(width, height);
         if (segmenter.Network() != &network && !segmenter.Initialise(network)) return false;
@@ -111,11 +120,11 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
     in.height = static_cast<int>(input.Height);
     InputMaxUV(input, in.maxU, in.maxV);
 
-    const auto mode = static_cast<Mode>(std::clamp(static_cast<int>(Value(kMode)), 0, 2));
+    const auto mode = static_cast<Mode>(std::clamp(static_cast<int>(Value(kMode)), 0, 3));
     const bool person = mode != Mode::Background;
     const bool useBackground = mode != Mode::Person;
     const bool relearnNow = relearn->Take();
-    if (!failed && !Prepare(in.width, in.height, person, useBackground)) {
+    if (!failed && !Prepare(in.width, in.height, mode)) {
         failed = true;
         ReleaseResources();
     }
@@ -129,16 +138,23 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
     const float growTexels = std::clamp(Value(kGrow), -1.0f, 1.0f) * kGrowReach * refiner.Height();
     {
         matting::MatteStateGuard guard;
-        if (person) segmenter.Run(in);
+        if (person && mode != Mode::Auto) segmenter.Run(in);
         if (useBackground) {
             if (relearnNow) {
                 background.Restart();
                 refiner.Restart();
             }
+            // A moving camera: the background is learnt anew from each frame until it stops.
+            if (mode == Mode::Auto && finder.BackgroundNeedsRestart()) background.Restart();
             background.Update(in, rate);
         }
-        refiner.Gather(in, person ? &segmenter.Probability() : nullptr, useBackground ? &background.Person() : nullptr,
-                       smoothing);
+        if (mode == Mode::Auto) {
+            finder.Run(in, segmenter, &background.Person());
+            refiner.Gather(in, nullptr, &finder.People(), smoothing);
+        } else {
+            refiner.Gather(in, person ? &segmenter.Probability() : nullptr,
+                           useBackground ? &background.Person() : nullptr, smoothing);
+        }
         refiner.Refine(growTexels);
     }
     matting::MatteLook look;

@@ -11,13 +11,17 @@
 #include "matting/BackgroundModel.h"
 #include "matting/MatteRefiner.h"
 #include "matting/PersonSegmenter.h"
+#include "matting/people/PeopleFinder.h"
 
 class VyrAlpha : public ffglqs::Effect {
 public:
     VyrAlpha();
     ~VyrAlpha() override = default;
 
-    enum class Mode { Person = 0, Background = 1, PersonAndBackground = 2 };
+    // Auto, the default, finds people of every size: the network on the whole frame, on a scan
+    // of tiles and on crops around the people it follows, and the learnt background while the
+    // camera is still (matting::PeopleFinder).
+    enum class Mode { Person = 0, Background = 1, PersonAndBackground = 2, Auto = 3 };
 
     FFUInt32 InitResources() override;
     FFUInt32 RenderFrame(ProcessOpenGLStruct* frame) override;
@@ -31,9 +35,10 @@ public:
     // For tests and benchmarks: the parts of the frame.
     matting::PersonSegmenter& Segmenter() { return segmenter; }
     matting::MatteRefiner& Refiner() { return refiner; }
+    matting::PeopleFinder& Finder() { return finder; }
 
 private:
-    bool Prepare(int pictureWidth, int pictureHeight, bool person, bool background);
+    bool Prepare(int pictureWidth, int pictureHeight, Mode mode);
     float Value(unsigned index) const;
     // Seconds since the previous frame: by the host's time where the host advances it (so that
     // smoothing and learning follow the clip, also in a render faster or slower than real
@@ -43,6 +48,7 @@ private:
     matting::PersonSegmenter segmenter;
     matting::BackgroundModel background;
     matting::MatteRefiner refiner;
+    matting::PeopleFinder finder;
     std::shared_ptr<ffglqs::ParamTrigger> relearn;
     int pictureWidth = 0, pictureHeight = 0;
     bool backgroundInUse = false;

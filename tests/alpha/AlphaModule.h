@@ -39,7 +39,7 @@ namespace vyrtest::alpha {
 enum Param : FFUInt32 { kMode, kThreshold, kSoftness, kGrow, kSmoothTime, kLearnRate, kRelearn, kView, kParamCount };
 
 // The options' values: Mode and View.
-constexpr float kPerson = 0.0f, kBackground = 1.0f, kPersonAndBackground = 2.0f;
+constexpr float kPerson = 0.0f, kBackground = 1.0f, kPersonAndBackground = 2.0f, kAuto = 3.0f;
 constexpr float kOutputView = 0.0f, kMatteView = 1.0f;
 
 struct Setting {

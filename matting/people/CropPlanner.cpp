@@ -1,0 +1,192 @@
+#include "matting/people/CropPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace matting {
+
+namespace {
+
+// A crop is twice its person's larger extent: the network was trained on people who fill about
+// half of its input.
+constexpr float kCropToPerson = 2.0f;
+// People share a crop when the square around them all is at most this much larger than the
+// largest of their own, so that none of them shrinks much in the network's input.
+constexpr float kShareGrowth = 1.4f;
+// A steady crop is kept while its people stay this far inside its edges (a share of its side)
+// and the crop they would get is within these ratios of it.
+constexpr float kSteadyMargin = 0.1f;
+constexpr float kSteadySmaller = 0.7f, kSteadyLarger = 1.25f;
+// The scan's tiles: half the frame's shorter side, overlapping by half.
+constexpr float kTileToShorterSide = 0.5f;
+
+}  // namespace
+
+void CropPlanner::SetFrameSize(int newWidth, int newHeight) {
+    if (newWidth == width && newHeight == height) return;
+    width = newWidth;
+    height = newHeight;
+    Clear();
+    MakeScan();
+}
+
+void CropPlanner::Clear() {
+    slots.fill(CropSlot{});
+    groups.clear();
+    wholeFramePerson = false;
+}
+
+void CropPlanner::MakeScan() {
+    scanViews.assign(1, FrameBox{0.0f, 0.0f, 1.0f, 1.0f});
+    scanCursor = 0;
+    if (width <= 0 || height <= 0) return;
+    const float side = kTileToShorterSide * static_cast<float>(std::min(width, height));
+    auto starts = [side](int extent) {
+        const float room = static_cast<float>(extent) - side;
+        const int count = room > 0.0f ? static_cast<int>(std::ceil(room / (0.5f * side))) + 1 : 1;
+        std::vector<float> positions;
+        for (int i = 0; i < count; ++i) positions.push_back(count > 1 ? room * static_cast<float>(i) / (count - 1) : 0.0f);
+        return positions;
+    };
+    // Row by row from the top, where people far away stand, alternating the direction so that
+    // consecutive tiles touch.
+    const std::vector<float> xs = starts(width), ys = starts(height);
+    for (std::size_t row = 0; row < ys.size(); ++row) {
+        const float y = static_cast<float>(height) - side - ys[row];
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const float x = xs[row % 2 ? xs.size() - 1 - i : i];
+            scanViews.push_back({x / width, y / height, (x + side) / width, (y + side) / height});
+        }
+    }
+}
+
+FrameBox CropPlanner::SquareAround(const FrameBox& box, float sidePixels) const {
+    const float halfW = 0.5f * sidePixels / static_cast<float>(width);
+    const float halfH = 0.5f * sidePixels / static_cast<float>(height);
+    return {box.CentreX() - halfW, box.CentreY() - halfH, box.CentreX() + halfW, box.CentreY() + halfH};
+}
+
+void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
+    groups.clear();
+    // The largest people first: a group's crop grows from its biggest member.
+    std::vector<int> order(tracks.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tracks[a].box.Area() > tracks[b].box.Area(); });
+    for (int t : order) {
+        const FrameBox& box = tracks[t].box;
+        const float extent = std::max(box.Width() * width, box.Height() * height);
+        const float side = std::max(kCropToPerson * extent, kMinimumCropPixels);
+        const FrameBox own = SquareAround(box, side);
+        bool joined = false;
+        for (Group& group : groups) {
+            if (IntersectionArea(own, group.view) <= 0.0f) continue;
+            const FrameBox both = Union(own, group.view);
+            const float bothSide = std::max(both.Width() * width, both.Height() * height);
+            const float largest = std::max(side, group.largestOwnSide);
+            if (bothSide > kShareGrowth * largest) continue;
+            group.view = SquareAround(both, bothSide);
+            group.largestOwnSide = largest;
+            group.members.push_back(t);
+            group.leadId = std::min(group.leadId, tracks[t].id);
+            joined = true;
+            break;
+        }
+        if (!joined) groups.push_back({own, side, tracks[t].id, {t}});
+    }
+}
+
+void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
+    std::array<bool, kCropSlots> kept{};
+    std::vector<const Group*> waiting;
+    wholeFramePerson = false;
+    const float shorter = static_cast<float>(std::min(width, height));
+    for (const Group& group : groups) {
+        if (SidePixels(group.view) >= shorter) {
+            wholeFramePerson = true;
+            continue;
+        }
+        int slot = -1;
+        for (int s = 0; s < kCropSlots && slot < 0; ++s)
+            for (int member : group.members)
+                if (slots[s].inUse && !kept[s] && slots[s].leadId == tracks[member].id) slot = s;
+        if (slot < 0) {
+            waiting.push_back(&group);
+            continue;
+        }
+        kept[slot] = true;
+        CropSlot& held = slots[slot];
+        held.leadId = group.leadId;
+        // Steady: the crop stays while everyone in it stays inside its margin and it still fits.
+        const float inset = kSteadyMargin * held.view.Width(), insetY = kSteadyMargin * held.view.Height();
+        const FrameBox inner{held.view.x0 + inset, held.view.y0 + insetY, held.view.x1 - inset, held.view.y1 - insetY};
+        bool steady = true;
+        for (int member : group.members) steady = steady && inner.Contains(tracks[member].box);
+        const float ratio = SidePixels(group.view) / std::max(SidePixels(held.view), 1.0f);
+        if (!steady || ratio < kSteadySmaller || ratio > kSteadyLarger) held.view = group.view;
+    }
+    for (int s = 0; s < kCropSlots; ++s)
+        if (!kept[s]) slots[s] = CropSlot{};
+    // New groups take free slots, the largest first (groups are formed largest first).
+    for (const Group* group : waiting)
+        for (int s = 0; s < kCropSlots; ++s)
+            if (!slots[s].inUse) {
+                slots[s].inUse = true;
+                slots[s].leadId = group->leadId;
+                slots[s].view = group->view;
+                break;
+            }
+}
+
+void CropPlanner::Plan(const std::vector<CandidateTrack>& tracks, long frame, std::vector<PlannedRun>& runs) {
+    runs.clear();
+    if (width <= 0 || height <= 0) return;
+    FormGroups(tracks);
+    AssignSlots(tracks);
+    const FrameBox whole{0.0f, 0.0f, 1.0f, 1.0f};
+    if (wholeFramePerson) runs.push_back({PlannedRun::Kind::WholeFrame, whole, kWholeFrameSlot});
+
+    // The crops that waited longest (never read first), leaving one run for the scan.
+    std::vector<int> due;
+    for (int s = 0; s < kCropSlots; ++s)
+        if (slots[s].inUse) due.push_back(s);
+    std::stable_sort(due.begin(), due.end(), [&](int a, int b) { return slots[a].refreshedFrame < slots[b].refreshedFrame; });
+    for (int s : due) {
+        if (static_cast<int>(runs.size()) >= kNetworkRunsPerFrame - 1) break;
+        runs.push_back({PlannedRun::Kind::Crop, slots[s].view, s});
+    }
+    (void)frame;
+    while (static_cast<int>(runs.size()) < kNetworkRunsPerFrame) {
+        const std::size_t entry = scanCursor;
+        scanCursor = (scanCursor + 1) % scanViews.size();
+        if (entry == 0 && wholeFramePerson) continue;  // read this frame already
+        if (entry == 0)
+            runs.push_back({PlannedRun::Kind::WholeFrame, whole, kWholeFrameSlot});
+        else
+            runs.push_back({PlannedRun::Kind::Scan, scanViews[entry], -1});
+    }
+}
+
+bool CropPlanner::LeadCentre(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& x, float& y) const {
+    for (const CandidateTrack& track : tracks)
+        if (track.id == slot.leadId) {
+            x = track.box.CentreX();
+            y = track.box.CentreY();
+            return true;
+        }
+    return false;
+}
+
+void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& tracks, long frame) {
+    if (run.slot < 0) return;
+    CropSlot& slot = slots[run.slot];
+    slot.hasResult = true;
+    slot.resultView = run.view;
+    slot.refreshedFrame = frame;
+    if (run.slot == kWholeFrameSlot || !LeadCentre(slot, tracks, slot.resultCentreX, slot.resultCentreY)) {
+        slot.resultCentreX = run.view.CentreX();
+        slot.resultCentreY = run.view.CentreY();
+    }
+}
+
+}  // namespace matting

@@ -1,0 +1,88 @@
+// Where the person network looks each frame. Every followed person, or group of people close
+// together, gets a square crop around them (twice their larger extent, at least 64 pixels),
+// kept steady while they move inside it, and a slot that keeps the network's answer for it.
+// A person too big for a crop is read from the whole frame. Each frame spends exactly
+// kNetworkRunsPerFrame runs: the whole frame while it holds a big person, then the crops that
+// waited longest, and always at least one run on the scan, which walks the whole frame and a
+// grid of tiles half the frame's shorter side across, where people a quarter of the frame tall
+// fill about half of the network's input. Plain C++, testable without GL.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "matting/people/CandidateTracker.h"
+#include "matting/people/FrameBox.h"
+
+namespace matting {
+
+// Network runs per frame. Chosen so that the default mode's frame stays within one and a half
+// times the effect's frame on a software rasteriser, where one run costs about 54 ms and the
+// effect's 1280x720 frame about 170 ms.
+constexpr int kNetworkRunsPerFrame = 3;
+// Crop slots; the slot after the last keeps the whole frame's answer.
+constexpr int kCropSlots = 8;
+constexpr int kWholeFrameSlot = kCropSlots;
+// The smallest crop side, in frame pixels: below it the network would see only upscaled blur.
+constexpr float kMinimumCropPixels = 64.0f;
+
+struct CropSlot {
+    bool inUse = false;
+    std::int32_t leadId = 0;      // the oldest person of the group the slot follows
+    FrameBox view;                // the steady crop
+    bool hasResult = false;
+    FrameBox resultView;          // where the kept answer was read
+    float resultCentreX = 0.0f;   // the lead's centre then: the answer moves with the lead
+    float resultCentreY = 0.0f;
+    long refreshedFrame = -1;
+};
+
+struct PlannedRun {
+    enum class Kind { WholeFrame, Crop, Scan };
+    Kind kind = Kind::Scan;
+    FrameBox view;
+    int slot = -1;  // the slot that keeps the answer, or -1 (a scan tile)
+};
+
+class CropPlanner {
+public:
+    // Sets the frame's size in pixels; forgets every slot and restarts the scan when it changes.
+    void SetFrameSize(int width, int height);
+    // Assigns slots to this update's tracks and plans the frame's runs.
+    void Plan(const std::vector<CandidateTrack>& tracks, long frame, std::vector<PlannedRun>& runs);
+    // Records that `run` was made on `frame`.
+    void Ran(const PlannedRun& run, const std::vector<CandidateTrack>& tracks, long frame);
+    // Forgets every slot (the picture changed as a whole).
+    void Clear();
+
+    const std::array<CropSlot, kCropSlots + 1>& Slots() const { return slots; }
+    // A followed person is too big for a crop: the whole frame's answer is their matte.
+    bool WholeFramePerson() const { return wholeFramePerson; }
+    // The scan's views in the order it walks them: the whole frame, then the tiles.
+    const std::vector<FrameBox>& ScanViews() const { return scanViews; }
+    // The lead's centre for `slot` now, where its group is followed.
+    bool LeadCentre(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& x, float& y) const;
+
+private:
+    struct Group {
+        FrameBox view;
+        float largestOwnSide = 0.0f;  // pixels: the largest crop a member would get alone
+        std::int32_t leadId = 0;
+        std::vector<int> members;
+    };
+    FrameBox SquareAround(const FrameBox& box, float sidePixels) const;
+    float SidePixels(const FrameBox& view) const { return view.Width() * static_cast<float>(width); }
+    void FormGroups(const std::vector<CandidateTrack>& tracks);
+    void AssignSlots(const std::vector<CandidateTrack>& tracks);
+    void MakeScan();
+
+    int width = 0, height = 0;
+    std::array<CropSlot, kCropSlots + 1> slots{};
+    std::vector<Group> groups;
+    std::vector<FrameBox> scanViews;
+    std::size_t scanCursor = 0;
+    bool wholeFramePerson = false;
+};
+
+}  // namespace matting

@@ -1,0 +1,211 @@
+#include "matting/people/PeopleFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ffglex/ScopedBindings.h"
+#include "matting/MattePass.h"
+#include "matting/MatteShaders.h"
+#include "matting/runtime/SamplerUnits.h"
+
+namespace matting {
+
+namespace {
+
+// The candidate field's width in texels (its height keeps the frame's aspect): cells of four
+// texels make 64 columns, so that a person a tenth of the frame tall spans several cells.
+constexpr int kFieldWidth = 256;
+// A field cell is a candidate where its mean evidence is above this.
+constexpr float kCandidateThreshold = 0.35f;
+// The camera moves when the picture shifts by more than this many field texels between two
+// reads (about a pixel and a half at 1280 columns), and is still again after this many reads
+// below the lower bound.
+constexpr float kMovingShift = 0.3f, kStillShift = 0.15f;
+constexpr int kStillReadsToSettle = 3;
+// When more than this share of the field is "person" by the learnt background, the scene
+// changed as a whole (a cut, a jolt the shift missed): the background is relearnt.
+constexpr float kBackgroundFloodShare = 0.35f;
+// The learnt background is trusted once it has learnt this many frames since it started.
+constexpr long kBackgroundSettleFrames = 10;
+
+int FieldHeight(int frameWidth, int frameHeight) {
+    const int rows = static_cast<int>(std::lround(static_cast<double>(kFieldWidth) * frameHeight / frameWidth));
+    return std::clamp(rows / 4 * 4, 8, 4 * kFieldWidth);
+}
+
+}  // namespace
+
+bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, int matteHeight) {
+    Release();
+    if (frameWidth <= 0 || frameHeight <= 0) return false;
+    bool made = evidenceProgram.Compile(kMatteVertexShader, "", kViewEvidenceFragment) &&
+                fieldProgram.Compile(kMatteVertexShader, "", kCandidateFieldFragment) &&
+                mergeProgram.Compile(kMatteVertexShader, "", kCropMergeFragment) && quad.Initialise();
+    const int fieldHeight = FieldHeight(frameWidth, frameHeight);
+    made = made && CreateMatteTarget(evidence, kFieldWidth, fieldHeight) &&
+           CreateMatteTarget(field, kFieldWidth, fieldHeight) && CreateMatteTarget(people, matteWidth, matteHeight);
+    if (!made) {
+        Release();
+        return false;
+    }
+    AssignSamplerUnits(evidenceProgram, {{"result", 0}});
+    AssignSamplerUnits(fieldProgram, {{"evidence", 0}, {"background", 1}, {"frame", 2}});
+    {
+        ffglex::ScopedShaderBinding binding(mergeProgram.GetGLID());
+        const GLuint id = mergeProgram.GetGLID();
+        for (int i = 0; i < kMergeSlots; ++i) {
+            const std::string index = "[" + std::to_string(i) + "]";
+            glUniform1i(glGetUniformLocation(id, ("slots" + index).c_str()), i);
+            mergeLocations.view[i] = glGetUniformLocation(id, ("slotView" + index).c_str());
+            mergeLocations.shift[i] = glGetUniformLocation(id, ("slotShift" + index).c_str());
+            mergeLocations.fresh[i] = glGetUniformLocation(id, ("slotFresh" + index).c_str());
+        }
+        glUniform1i(glGetUniformLocation(id, "background"), kMergeSlots);
+        mergeLocations.count = glGetUniformLocation(id, "slotCount");
+        mergeLocations.trust = glGetUniformLocation(id, "backgroundTrust");
+    }
+    planner.SetFrameSize(frameWidth, frameHeight);
+    ready = true;
+    Restart();
+    return true;
+}
+
+void PeopleFinder::Release() {
+    for (MatteTarget* target : {&evidence, &field, &people}) ReleaseMatteTarget(*target);
+    for (MatteTarget& slot : slotResults) ReleaseMatteTarget(slot);
+    for (ffglex::ShaderProgram* program : {&evidenceProgram, &fieldProgram, &mergeProgram}) program->Release();
+    quad.Release();
+    readback.Release();
+    ready = false;
+}
+
+void PeopleFinder::Restart() {
+    tracker.Clear();
+    planner.Clear();
+    motion.Forget();
+    frameNumber = 0;
+    framesSinceBackgroundRestart = 0;
+    stillReads = 0;
+    cameraMoving = false;
+    if (ready) ClearMatteTarget(evidence);
+}
+
+float PeopleFinder::BackgroundTrust() const {
+    const bool settled = !cameraMoving && stillReads >= 1 && framesSinceBackgroundRestart >= kBackgroundSettleFrames;
+    return settled ? 1.0f : 0.0f;
+}
+
+void PeopleFinder::TakeRead() {
+    GLint savedPackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &savedPackBuffer);
+    const bool completed = readback.InFlight() && readback.Poll() == vyrfx::FieldReadback::PollResult::Completed;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(savedPackBuffer));
+    if (!completed) return;
+    const int width = readback.ReadWidth(), height = readback.ReadHeight();
+    const float* pixels = readback.Pixels().data();
+
+    // The camera: the shift of the whole picture, and whether the learnt background floods.
+    const PictureShift shift = motion.Next(pixels, width, height, 2);
+    const float moved = shift.found ? std::hypot(shift.dx, shift.dy) : 0.0f;
+    std::size_t flooded = 0;
+    const std::size_t texels = static_cast<std::size_t>(width) * height;
+    for (std::size_t i = 0; i < texels; ++i) flooded += pixels[i * 4 + 1] > 0.5f;
+    const bool flood = static_cast<float>(flooded) > kBackgroundFloodShare * static_cast<float>(texels);
+    if (moved > kMovingShift || flood) {
+        cameraMoving = true;
+        stillReads = 0;
+    } else if (moved < kStillShift && ++stillReads >= kStillReadsToSettle) {
+        cameraMoving = false;
+    }
+    if (shift.found && moved > kStillShift) tracker.Shift(shift.dx / width, shift.dy / height);
+
+    analyser.Analyse(pixels, width, height, 3, kCandidateThreshold, static_cast<float>(vyrfx::kMaxBlobs), detections);
+    regions.clear();
+    for (const vyrfx::BlobDetection& d : detections) regions.push_back({d.x0, d.y0, d.x1, d.y1});
+    tracker.Update(regions);
+}
+
+void PeopleFinder::RunView(const FrameInput& frame, PersonSegmenter& segmenter, const PlannedRun& run) {
+    segmenter.Run(frame, run.view.x0, run.view.y0, run.view.x1, run.view.y1);
+    const TensorTexture& result = segmenter.Probability();
+    if (run.slot >= 0) {
+        MatteTarget& slot = slotResults[run.slot];
+        if (!slot.Exists() || slot.width != result.width || slot.height != result.height)
+            CreateMatteTarget(slot, result.width, result.height);
+        if (slot.Exists()) {
+            ffglex::ScopedFBOBinding read(result.framebuffer, ffglex::ScopedFBOBinding::Target::Read);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, slot.framebuffer);
+            glBlitFramebuffer(0, 0, result.width, result.height, 0, 0, result.width, result.height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        planner.Ran(run, tracker.Tracks(), frameNumber);
+    }
+    BeginPass(evidence.framebuffer, evidence.width, evidence.height, evidenceProgram);
+    BindTexture(0, result.texture);
+    evidenceProgram.Set("view", run.view.x0, run.view.y0, run.view.Width(), run.view.Height());
+    quad.Draw();
+}
+
+void PeopleFinder::DrawField(const FrameInput& frame, const MatteTarget* background) {
+    BeginPass(field.framebuffer, field.width, field.height, fieldProgram);
+    BindTexture(0, evidence.texture);
+    BindTexture(1, background ? background->texture : 0);
+    BindTexture(2, frame.texture);
+    fieldProgram.Set("backgroundTrust", background ? BackgroundTrust() : 0.0f);
+    fieldProgram.Set("frameMaxUV", frame.maxU, frame.maxV);
+    fieldProgram.Set("footprint", 1.0f / static_cast<float>(field.width), 1.0f / static_cast<float>(field.height));
+    quad.Draw();
+    if (!readback.InFlight()) {
+        GLint savedPackBuffer = 0;
+        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &savedPackBuffer);
+        readback.Issue(field.framebuffer, field.width, field.height, 3);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(savedPackBuffer));
+    }
+}
+
+void PeopleFinder::Merge(const MatteTarget* background) {
+    const std::vector<CandidateTrack>& tracks = tracker.Tracks();
+    BeginPass(people.framebuffer, people.width, people.height, mergeProgram);
+    int count = 0;
+    const auto& slots = planner.Slots();
+    for (int s = 0; s <= kCropSlots; ++s) {
+        const CropSlot& slot = slots[s];
+        const bool merged = s == kWholeFrameSlot ? planner.WholeFramePerson() && slot.hasResult
+                                                 : slot.inUse && slot.hasResult;
+        if (!merged) continue;
+        float x = slot.resultCentreX, y = slot.resultCentreY;
+        if (s != kWholeFrameSlot) planner.LeadCentre(slot, tracks, x, y);
+        BindTexture(count, slotResults[s].texture);
+        const FrameBox& view = slot.resultView;
+        glUniform4f(mergeLocations.view[count], view.x0, view.y0, view.Width(), view.Height());
+        glUniform2f(mergeLocations.shift[count], x - slot.resultCentreX, y - slot.resultCentreY);
+        glUniform1i(mergeLocations.fresh[count], slot.refreshedFrame == frameNumber ? 1 : 0);
+        ++count;
+    }
+    for (int unit = count; unit < kMergeSlots; ++unit) BindTexture(unit, 0);
+    BindTexture(kMergeSlots, background ? background->texture : 0);
+    glUniform1i(mergeLocations.count, count);
+    glUniform1f(mergeLocations.trust, background ? BackgroundTrust() : 0.0f);
+    quad.Draw();
+}
+
+void PeopleFinder::Run(const FrameInput& frame, PersonSegmenter& segmenter, const MatteTarget* background) {
+    if (!ready || !segmenter.IsReady()) return;
+    if (cameraMoving) framesSinceBackgroundRestart = 0;
+    TakeRead();
+    planner.Plan(tracker.Tracks(), frameNumber, runs);
+    for (const PlannedRun& run : runs) RunView(frame, segmenter, run);
+    DrawField(frame, background);
+    {
+        // The merge reads ten textures: units 5 to 9 are put back here, 0 to 4 by the caller.
+        ffglex::ScopedTextureBinding unit5(GL_TEXTURE5, GL_TEXTURE_2D, 0), unit6(GL_TEXTURE6, GL_TEXTURE_2D, 0),
+            unit7(GL_TEXTURE7, GL_TEXTURE_2D, 0), unit8(GL_TEXTURE8, GL_TEXTURE_2D, 0),
+            unit9(GL_TEXTURE9, GL_TEXTURE_2D, 0);
+        Merge(background);
+    }
+    ++frameNumber;
+    ++framesSinceBackgroundRestart;
+}
+
+}  // namespace matting

@@ -1,0 +1,90 @@
+// Finds people of every size in a frame and brings the person network to them at the scale it
+// was trained for. Detect, then follow, then refine:
+// - detect: the network's answers for whole-frame and scan-tile views, and the learnt
+//   background's person probability while the camera is still, drawn into a small candidate
+//   field that is read back without waiting (a fence polled with zero timeout, a frame or two
+//   late) and cut into regions;
+// - follow: the regions become tracks with steady boxes (CandidateTracker), whose crops the
+//   CropPlanner schedules, a fixed number of network runs each frame;
+// - refine: each crop's answer is kept in its slot and moved with its person until the crop is
+//   read again; the slots merge into the frame's person probability (People()).
+// The camera's movement is measured on the field: while it moves, the learnt background gives
+// neither candidates nor matte, and it is relearnt once the camera stops.
+#pragma once
+
+#include <vector>
+
+#include "ffglex/ScreenQuad.h"
+#include "ffglex/ShaderProgram.h"
+#include "matting/MatteTarget.h"
+#include "matting/PersonSegmenter.h"
+#include "matting/people/CameraMotion.h"
+#include "matting/people/CandidateTracker.h"
+#include "matting/people/CropPlanner.h"
+#include "matting/people/PeopleShaders.h"
+#include "tracker/BlobAnalysis.h"
+#include "tracker/FieldReadback.h"
+
+namespace matting {
+
+class PeopleFinder {
+public:
+    // For a frame of frameWidth x frameHeight pixels, a person probability of matteWidth x
+    // matteHeight. False, with nothing left behind, when GL refuses.
+    bool Initialise(int frameWidth, int frameHeight, int matteWidth, int matteHeight);
+    void Release();
+    bool IsReady() const { return ready; }
+    // Forgets every person and the field (the picture changed as a whole).
+    void Restart();
+
+    // One frame: takes a completed field read, follows, runs this frame's views through
+    // `segmenter`, and merges the crops into People(). `background` is the learnt background's
+    // person probability this frame (null: none). Changes bindings: the caller guards them
+    // (MatteStateGuard), and the pixel-pack buffer binding is put back here.
+    void Run(const FrameInput& frame, PersonSegmenter& segmenter, const MatteTarget* background);
+
+    // The learnt background must start again from this frame: the camera moves.
+    bool BackgroundNeedsRestart() const { return cameraMoving; }
+    const MatteTarget& People() const { return people; }
+
+    // For tests and benchmarks.
+    const CandidateTracker& Tracker() const { return tracker; }
+    const CropPlanner& Planner() const { return planner; }
+    const std::vector<PlannedRun>& LastRuns() const { return runs; }
+    bool CameraMoving() const { return cameraMoving; }
+    float BackgroundTrust() const;
+    const MatteTarget& Field() const { return field; }
+
+private:
+    void TakeRead();
+    void RunView(const FrameInput& frame, PersonSegmenter& segmenter, const PlannedRun& run);
+    void DrawField(const FrameInput& frame, const MatteTarget* background);
+    void Merge(const MatteTarget* background);
+
+    // The merge's uniform locations, found once.
+    struct MergeLocations {
+        GLint view[kMergeSlots] = {}, shift[kMergeSlots] = {}, fresh[kMergeSlots] = {};
+        GLint count = -1, trust = -1;
+    };
+
+    MatteTarget evidence, field, people;
+    MatteTarget slotResults[kCropSlots + 1];
+    ffglex::ShaderProgram evidenceProgram, fieldProgram, mergeProgram;
+    ffglex::ScreenQuad quad;
+    vyrfx::FieldReadback readback;
+    vyrfx::BlobAnalyser analyser;
+    std::vector<vyrfx::BlobDetection> detections;
+    std::vector<FrameBox> regions;
+    CandidateTracker tracker;
+    CropPlanner planner;
+    CameraMotion motion;
+    std::vector<PlannedRun> runs;
+    MergeLocations mergeLocations;
+    long frameNumber = 0;
+    long framesSinceBackgroundRestart = 0;
+    int stillReads = 0;
+    bool cameraMoving = false;
+    bool ready = false;
+};
+
+}  // namespace matting

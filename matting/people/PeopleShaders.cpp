@@ -1,0 +1,83 @@
+#include "matting/people/PeopleShaders.h"
+
+namespace matting {
+
+// The network's answer `result` (a probability tensor, top row first) for the frame's part
+// `view` (left, bottom, width, height in frame units), written over the evidence where the view
+// lies; the evidence elsewhere is kept (the fragments outside are discarded).
+const char* const kViewEvidenceFragment = R"(#version 410 core
+uniform sampler2D result;
+uniform vec4 view;
+in vec2 uv;
+out vec4 fragColor;
+void main()
+{
+    vec2 q = (uv - view.xy) / view.zw;
+    if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) discard;
+    fragColor = vec4(texture(result, vec2(q.x, 1.0 - q.y)).r, 0.0, 0.0, 1.0);
+}
+)";
+
+// What the processor reads back to find and follow people: red the network's evidence, green
+// the learnt background's person probability where it is trusted (`backgroundTrust` 1: a still
+// camera whose model has settled), blue the frame's brightness (to see the camera move), alpha
+// the larger of red and green, where candidates are cut.
+const char* const kCandidateFieldFragment = R"(#version 410 core
+uniform sampler2D evidence;
+uniform sampler2D background;
+uniform float backgroundTrust;
+uniform sampler2D frame;
+uniform vec2 frameMaxUV;
+uniform vec2 footprint;
+in vec2 uv;
+out vec4 fragColor;
+vec4 frameTap(vec2 p) { return texture(frame, clamp(p, vec2(0.0), vec2(1.0)) * frameMaxUV); }
+void main()
+{
+    vec2 q = footprint * 0.25;
+    vec4 c = 0.25 * (frameTap(uv + vec2(-q.x, -q.y)) + frameTap(uv + vec2(q.x, -q.y)) +
+                     frameTap(uv + vec2(-q.x, q.y)) + frameTap(uv + vec2(q.x, q.y)));
+    vec3 colour = c.a > 0.0 ? clamp(c.rgb / c.a, 0.0, 1.0) : vec3(0.0);
+    float network = texture(evidence, uv).r;
+    float learnt = backgroundTrust * texture(background, uv).r;
+    fragColor = vec4(network, learnt, dot(colour, vec3(0.299, 0.587, 0.114)), max(network, learnt));
+}
+)";
+
+// The frame's person probability from the kept answers: slot i holds the network's answer for
+// the view `slotView[i]` (left, bottom, width, height), moved since by `slotShift[i]` with the
+// person it follows; the largest answer at each point counts.
+// On a still camera whose learnt background has settled (`backgroundTrust` 1), the crops say
+// where people are and the background says what of the picture they are now: inside the crops,
+// the background's person probability counts, and of the network's answers only those read this
+// frame (`slotFresh`), since a walker moves a good part of their width in the frames an answer
+// waits for its next read. That keeps a person the background's shadow test would drop, and
+// leaves out the background's specks and flutter away from people. On a moving camera, or
+// before the background settles, every kept answer counts, moved with its person.
+const char* const kCropMergeFragment = R"(#version 410 core
+uniform sampler2D slots[9];
+uniform vec4 slotView[9];
+uniform vec2 slotShift[9];
+uniform bool slotFresh[9];
+uniform int slotCount;
+uniform sampler2D background;
+uniform float backgroundTrust;
+in vec2 uv;
+out vec4 fragColor;
+void main()
+{
+    float person = 0.0;
+    bool inside = false;
+    for (int i = 0; i < 9; ++i) {
+        if (i >= slotCount) break;
+        vec2 q = (uv - slotShift[i] - slotView[i].xy) / slotView[i].zw;
+        if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) continue;
+        inside = true;
+        if (slotFresh[i] || backgroundTrust < 0.5) person = max(person, texture(slots[i], vec2(q.x, 1.0 - q.y)).r);
+    }
+    if (inside) person = max(person, backgroundTrust * texture(background, uv).r);
+    fragColor = vec4(person, 0.0, 0.0, 1.0);
+}
+)";
+
+}  // namespace matting

@@ -1,0 +1,303 @@
+// Following candidates and planning the person network's runs, on crafted regions: people who
+// walk, cross, stand in a crowd, grow too big for a crop or leave; and the camera's shift
+// measured on crafted pictures.
+//
+// Index
+// [SECTION] A walk simulated update by update
+// [SECTION] Following
+// [SECTION] Planning the runs
+// [SECTION] The camera's shift
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "matting/people/CameraMotion.h"
+#include "matting/people/CandidateTracker.h"
+#include "matting/people/CropPlanner.h"
+
+namespace {
+
+using namespace matting;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] A walk simulated update by update
+// ---------------------------------------------------------------------------------------------
+
+constexpr int kFrameWidth = 1280, kFrameHeight = 720;
+
+// A person a `tall` share of the frame high (a third of that wide), centred at (x, y).
+FrameBox PersonAt(float x, float y, float tall) {
+    const float halfH = 0.5f * tall, halfW = halfH / 3.0f * kFrameHeight / kFrameWidth;
+    return {x - halfW, y - halfH, x + halfW, y + halfH};
+}
+
+// What the field shows of people: one region each, or one for people whose boxes overlap.
+std::vector<FrameBox> RegionsOf(std::vector<FrameBox> people) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t a = 0; a < people.size() && !joined; ++a)
+            for (std::size_t b = a + 1; b < people.size() && !joined; ++b)
+                if (IntersectionArea(people[a], people[b]) > 0.0f) {
+                    people[a] = Union(people[a], people[b]);
+                    people.erase(people.begin() + static_cast<long>(b));
+                    joined = true;
+                }
+    }
+    return people;
+}
+
+// The finder's loop without GL: follow the regions, plan the runs, record them.
+struct Simulation {
+    CandidateTracker tracker;
+    CropPlanner planner;
+    std::vector<PlannedRun> runs;
+    long frame = 0;
+
+    Simulation() { planner.SetFrameSize(kFrameWidth, kFrameHeight); }
+    void Step(const std::vector<FrameBox>& people) {
+        tracker.Update(RegionsOf(people));
+        planner.Plan(tracker.Tracks(), frame, runs);
+        for (const PlannedRun& run : runs) planner.Ran(run, tracker.Tracks(), frame);
+        ++frame;
+    }
+    // Whether a slot's crop holds `person` and was read within the last `frames` frames.
+    bool InRefreshedCrop(const FrameBox& person, long frames) const {
+        for (const CropSlot& slot : planner.Slots())
+            if (slot.inUse && slot.hasResult && slot.view.Contains(person) && slot.refreshedFrame >= frame - frames)
+                return true;
+        return false;
+    }
+    int SlotsInUse() const {
+        int used = 0;
+        for (int s = 0; s < kCropSlots; ++s) used += planner.Slots()[s].inUse;
+        return used;
+    }
+};
+
+float Distance(const FrameBox& a, const FrameBox& b) {
+    return std::hypot(a.CentreX() - b.CentreX(), a.CentreY() - b.CentreY());
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Following
+// ---------------------------------------------------------------------------------------------
+
+TEST(CandidateFollowing, ABoxFollowsItsPerson) {
+    Simulation simulation;
+    for (int i = 0; i < 40; ++i) {
+        const FrameBox person = PersonAt(0.2f + 0.012f * i, 0.5f + 0.004f * i, 0.25f);
+        simulation.Step({person});
+        ASSERT_EQ(simulation.tracker.Tracks().size(), 1u) << "update " << i;
+        const FrameBox& box = simulation.tracker.Tracks()[0].box;
+        // From the third update the prediction has the person's speed.
+        if (i >= 3) {
+            EXPECT_LT(Distance(box, person), 0.01f) << "update " << i;
+            EXPECT_NEAR(box.Height(), person.Height(), 0.02f) << "update " << i;
+        }
+    }
+    EXPECT_EQ(simulation.tracker.Tracks()[0].id, 1) << "one person, one track all the way";
+}
+
+TEST(CandidateFollowing, ThroughACrossingEachTrackKeepsItsPerson) {
+    // Two people walk towards each other along one line, meet (one region for eight updates)
+    // and walk on.
+    Simulation simulation;
+    std::int32_t leftId = 0, rightId = 0;
+    const int kUpdates = 50;
+    for (int i = 0; i < kUpdates; ++i) {
+        const FrameBox left = PersonAt(0.3f + 0.008f * i, 0.5f, 0.25f);
+        const FrameBox right = PersonAt(0.7f - 0.008f * i, 0.5f, 0.25f);
+        simulation.Step({left, right});
+        if (i == 2) {
+            ASSERT_EQ(simulation.tracker.Tracks().size(), 2u);
+            for (const CandidateTrack& track : simulation.tracker.Tracks())
+                (track.box.CentreX() < 0.5f ? leftId : rightId) = track.id;
+        }
+        if (i < 3) continue;
+        EXPECT_TRUE(simulation.InRefreshedCrop(left, 2)) << "update " << i << ": the walker from the left";
+        EXPECT_TRUE(simulation.InRefreshedCrop(right, 2)) << "update " << i << ": the walker from the right";
+    }
+    const CandidateTrack* fromLeft = simulation.tracker.Find(leftId);
+    const CandidateTrack* fromRight = simulation.tracker.Find(rightId);
+    ASSERT_NE(fromLeft, nullptr);
+    ASSERT_NE(fromRight, nullptr);
+    const int last = kUpdates - 1;
+    EXPECT_LT(Distance(fromLeft->box, PersonAt(0.3f + 0.008f * last, 0.5f, 0.25f)), 0.02f);
+    EXPECT_LT(Distance(fromRight->box, PersonAt(0.7f - 0.008f * last, 0.5f, 0.25f)), 0.02f);
+    EXPECT_EQ(simulation.tracker.Tracks().size(), 2u);
+}
+
+TEST(CandidateFollowing, APersonLeavingFreesTheCrop) {
+    Simulation simulation;
+    for (int i = 0; i < 10; ++i) simulation.Step({PersonAt(0.5f, 0.5f, 0.2f), PersonAt(0.2f, 0.4f, 0.2f)});
+    ASSERT_EQ(simulation.SlotsInUse(), 2);
+    // One of them leaves: their slot stays a few updates (a person hidden a moment comes back to
+    // it), then frees.
+    int updates = 0;
+    while (simulation.SlotsInUse() == 2 && updates < 30) {
+        simulation.Step({PersonAt(0.5f, 0.5f, 0.2f)});
+        ++updates;
+    }
+    EXPECT_EQ(simulation.SlotsInUse(), 1);
+    EXPECT_GE(updates, 3) << "a person missed for a moment keeps their crop";
+    EXPECT_LE(updates, 10);
+    EXPECT_TRUE(simulation.InRefreshedCrop(PersonAt(0.5f, 0.5f, 0.2f), 2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Planning the runs
+// ---------------------------------------------------------------------------------------------
+
+struct PlanCase {
+    const char* name;
+    std::vector<FrameBox> people;
+    int crops;            // slots in use once settled
+    bool wholeFrame;      // the whole frame is read every frame
+    long longestWait;     // frames a crop may wait for its next read
+};
+
+const PlanCase kPlanCases[] = {
+    {"nobody", {}, 0, false, 0},
+    {"one small person", {PersonAt(0.3f, 0.4f, 0.15f)}, 1, false, 1},
+    {"two close together share a crop", {PersonAt(0.5f, 0.4f, 0.15f), PersonAt(0.53f, 0.4f, 0.15f)}, 1, false, 1},
+    {"one person too big for a crop", {PersonAt(0.5f, 0.5f, 0.8f)}, 0, true, 0},
+    {"a crowd of eight",
+     {PersonAt(0.08f, 0.3f, 0.12f), PersonAt(0.2f, 0.7f, 0.12f), PersonAt(0.32f, 0.3f, 0.12f),
+      PersonAt(0.44f, 0.7f, 0.12f), PersonAt(0.56f, 0.3f, 0.12f), PersonAt(0.68f, 0.7f, 0.12f),
+      PersonAt(0.8f, 0.3f, 0.12f), PersonAt(0.92f, 0.7f, 0.12f)},
+     8, false, 4},
+};
+
+class RunPlanning : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(RunPlanning, SpendsTheSameRunsEveryFrameAndKeepsCropsFresh) {
+    const PlanCase& row = GetParam();
+    Simulation simulation;
+    int scanRuns = 0;
+    for (int i = 0; i < 30; ++i) {
+        simulation.Step(row.people);
+        ASSERT_EQ(static_cast<int>(simulation.runs.size()), kNetworkRunsPerFrame) << "frame " << i;
+        if (i < 10) continue;
+        bool whole = false;
+        for (const PlannedRun& run : simulation.runs) {
+            whole = whole || run.kind == PlannedRun::Kind::WholeFrame;
+            scanRuns += run.kind == PlannedRun::Kind::Scan;
+        }
+        if (row.wholeFrame) EXPECT_TRUE(whole) << "frame " << i;
+    }
+    EXPECT_EQ(simulation.SlotsInUse(), row.crops);
+    EXPECT_EQ(simulation.planner.WholeFramePerson(), row.wholeFrame);
+    EXPECT_GT(scanRuns, 0) << "the scan always goes on";
+    for (const FrameBox& person : row.people)
+        if (!row.wholeFrame)
+            EXPECT_TRUE(simulation.InRefreshedCrop(person, row.longestWait))
+                << "a person at " << person.CentreX() << ", " << person.CentreY();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RunPlanning, ::testing::ValuesIn(kPlanCases),
+                         [](const ::testing::TestParamInfo<PlanCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+TEST(RunPlanning, CropsAreSquaresTwiceThePersonAndStaySteady) {
+    Simulation simulation;
+    for (int i = 0; i < 3; ++i) simulation.Step({PersonAt(0.3f, 0.4f, 0.1f)});
+    const CropSlot* slot = nullptr;
+    for (const CropSlot& s : simulation.planner.Slots())
+        if (s.inUse) slot = &s;
+    ASSERT_NE(slot, nullptr);
+    const FrameBox first = slot->view;
+    EXPECT_NEAR(first.Width() * kFrameWidth, first.Height() * kFrameHeight, 0.5f) << "square in pixels";
+    EXPECT_NEAR(first.Height() * kFrameHeight, 2.0f * 0.1f * kFrameHeight, 2.0f) << "twice the person's height";
+    // A small step inside the crop keeps it where it is.
+    for (int i = 0; i < 3; ++i) simulation.Step({PersonAt(0.305f, 0.4f, 0.1f)});
+    EXPECT_FLOAT_EQ(slot->view.x0, first.x0);
+    EXPECT_FLOAT_EQ(slot->view.y0, first.y0);
+}
+
+TEST(RunPlanning, TheScanCoversTheFrameWithTilesHalfItsHeight) {
+    CropPlanner planner;
+    planner.SetFrameSize(kFrameWidth, kFrameHeight);
+    const std::vector<FrameBox>& views = planner.ScanViews();
+    ASSERT_GE(views.size(), 2u);
+    EXPECT_FLOAT_EQ(views[0].Area(), 1.0f) << "the whole frame first";
+    for (std::size_t i = 1; i < views.size(); ++i) {
+        EXPECT_NEAR(views[i].Height() * kFrameHeight, 360.0f, 0.5f);
+        EXPECT_NEAR(views[i].Width() * kFrameWidth, 360.0f, 0.5f);
+        EXPECT_GE(views[i].x0, -1e-6f);
+        EXPECT_LE(views[i].x1, 1.0f + 1e-6f);
+    }
+    // Every point of the frame lies well inside some tile (a quarter of a tile from its edges),
+    // so a person a quarter of the frame tall fits whole in one.
+    for (float y = 0.01f; y < 1.0f; y += 0.02f)
+        for (float x = 0.01f; x < 1.0f; x += 0.02f) {
+            const FrameBox person = PersonAt(std::clamp(x, 0.1f, 0.9f), std::clamp(y, 0.125f, 0.875f), 0.25f);
+            bool inside = false;
+            for (std::size_t i = 1; i < views.size(); ++i) inside = inside || views[i].Contains(person);
+            EXPECT_TRUE(inside) << x << ", " << y;
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The camera's shift
+// ---------------------------------------------------------------------------------------------
+
+// A smooth random texture (sums of sines) shifted by (dx, dy) texels, with an optional block
+// that moves on its own.
+std::vector<float> Texture(int width, int height, float dx, float dy, float blockX = -1.0f) {
+    std::vector<float> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float u = static_cast<float>(x) - dx, v = static_cast<float>(y) - dy;
+            float value = 0.5f + 0.15f * std::sin(0.21f * u + 0.4f) * std::cos(0.17f * v) +
+                          0.1f * std::sin(0.07f * u - 0.13f * v) + 0.08f * std::cos(0.33f * v + 0.05f * u);
+            if (blockX >= 0.0f && x >= blockX && x < blockX + 20 && y >= 30 && y < 60) value = 0.1f;
+            pixels[static_cast<std::size_t>(y) * width + x] = value;
+        }
+    return pixels;
+}
+
+struct ShiftCase {
+    const char* name;
+    float dx, dy;
+    float blockBefore, blockAfter;  // a person-sized block walking (or -1)
+};
+
+const ShiftCase kShiftCases[] = {
+    {"still", 0.0f, 0.0f, -1.0f, -1.0f},
+    {"slow pan", 0.4f, 0.0f, -1.0f, -1.0f},
+    {"pan and tilt", 2.3f, -1.6f, -1.0f, -1.0f},
+    {"fast pan", -3.7f, 0.5f, -1.0f, -1.0f},
+    {"still camera, someone walking", 0.0f, 0.0f, 100.0f, 104.0f},
+};
+
+class PictureShiftEstimate : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(PictureShiftEstimate, FindsTheWholePicturesShift) {
+    const ShiftCase& row = GetParam();
+    constexpr int kWidth = 256, kHeight = 144;
+    const PictureShift shift = EstimateShift(Texture(kWidth, kHeight, 0.0f, 0.0f, row.blockBefore),
+                                             Texture(kWidth, kHeight, row.dx, row.dy, row.blockAfter), kWidth, kHeight, 4);
+    ASSERT_TRUE(shift.found);
+    EXPECT_NEAR(shift.dx, row.dx, 0.1f);
+    EXPECT_NEAR(shift.dy, row.dy, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureShiftEstimate, ::testing::ValuesIn(kShiftCases),
+                         [](const ::testing::TestParamInfo<ShiftCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+TEST(PictureShiftEstimate, AFlatPictureSaysNothing) {
+    const std::vector<float> flat(256 * 144, 0.5f);
+    EXPECT_FALSE(EstimateShift(flat, flat, 256, 144, 4).found);
+}
+
+}  // namespace
