@@ -49,11 +49,11 @@ void CropPlanner::MakeScan() {
         for (int i = 0; i < count; ++i) positions.push_back(count > 1 ? room * static_cast<float>(i) / (count - 1) : 0.0f);
         return positions;
     };
-    // Row by row from the top, where people far away stand, alternating the direction so that
-    // consecutive tiles touch.
+    // Row by row from the bottom, where the nearer people stand, alternating the direction so
+    // that consecutive tiles touch.
     const std::vector<float> xs = starts(width), ys = starts(height);
     for (std::size_t row = 0; row < ys.size(); ++row) {
-        const float y = static_cast<float>(height) - side - ys[row];
+        const float y = ys[row];
         for (std::size_t i = 0; i < xs.size(); ++i) {
             const float x = xs[row % 2 ? xs.size() - 1 - i : i];
             scanViews.push_back({x / width, y / height, (x + side) / width, (y + side) / height});

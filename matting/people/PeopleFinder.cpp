@@ -131,8 +131,6 @@ void PeopleFinder::RunView(const FrameInput& frame, PersonSegmenter& segmenter, 
     const TensorTexture& result = segmenter.Probability();
     if (run.slot >= 0) {
         MatteTarget& slot = slotResults[run.slot];
-        if (!slot.Exists() || slot.width != result.width || slot.height != result.height)
-            CreateMatteTarget(slot, result.width, result.height);
         if (slot.Exists()) {
             ffglex::ScopedFBOBinding read(result.framebuffer, ffglex::ScopedFBOBinding::Target::Read);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, slot.framebuffer);
@@ -192,6 +190,12 @@ void PeopleFinder::Merge(const MatteTarget* background) {
 
 void PeopleFinder::Run(const FrameInput& frame, PersonSegmenter& segmenter, const MatteTarget* background) {
     if (!ready || !segmenter.IsReady()) return;
+    // The slots take the network's output size, known once the segmenter is made: all of them
+    // on the first frame, so that no later frame makes a GL object.
+    const TensorTexture& output = segmenter.Probability();
+    for (MatteTarget& slot : slotResults)
+        if (!slot.Exists() || slot.width != output.width || slot.height != output.height)
+            CreateMatteTarget(slot, output.width, output.height);
     if (cameraMoving) framesSinceBackgroundRestart = 0;
     TakeRead();
     planner.Plan(tracker.Tracks(), frameNumber, runs);

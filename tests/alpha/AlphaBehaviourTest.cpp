@@ -45,7 +45,7 @@ TEST_F(AlphaBehaviour, MatteViewShowsTheOutputsAlphaInGrey) {
     AlphaInstance instance(module, messi.width, messi.height);
     ASSERT_TRUE(instance.Started());
     // No smoothing: both views show the matte of the same frame.
-    instance.Set(kSmoothTime, 0.0f);
+    instance.Set({{kMode, kPerson}, {kSmoothTime, 0.0f}});
     ASSERT_EQ(instance.Run(input), FF_SUCCESS);
     const vyrtest::FloatImage output = instance.Read();
     instance.Set(kView, kMatteView);
@@ -71,7 +71,7 @@ TEST_F(AlphaBehaviour, MatteViewShowsTheOutputsAlphaInGrey) {
 TEST_F(AlphaBehaviour, OutputIsTheInputPremultipliedByTheMatte) {
     // A padded input texture: the padding's loud colour must not reach the picture.
     headless::InputTexture input(messi.rgba, messi.width, messi.height, messi.width + 12, messi.height + 10);
-    for (float mode : {kPerson, kPersonAndBackground}) {
+    for (float mode : {kPerson, kPersonAndBackground, kAuto}) {
         SCOPED_TRACE(::testing::Message() << "mode " << mode);
         AlphaInstance instance(module, messi.width, messi.height);
         ASSERT_TRUE(instance.Started());
@@ -137,7 +137,7 @@ TEST_F(AlphaBehaviour, ThresholdEndsSelectNothingAndEverything) {
     for (const ThresholdCase& c : cases) {
         AlphaInstance instance(module, messi.width, messi.height);
         ASSERT_TRUE(instance.Started());
-        instance.Set({{kThreshold, c.threshold}, {kSoftness, c.softness}});
+        instance.Set({{kMode, kPerson}, {kThreshold, c.threshold}, {kSoftness, c.softness}});
         ASSERT_EQ(instance.Run(input, 2), FF_SUCCESS);
         EXPECT_EQ(Count(AlphaAbove(instance.Read(), 0.0f)), c.expected) << c.what;
     }

@@ -85,7 +85,7 @@ struct ParameterRow {
 };
 
 const ParameterRow kParameters[] = {
-    {kMode, "Mode", "Mode", FF_TYPE_OPTION, 0.0f, 0, 0, {"Person", "Background", "Person + Background"}},
+    {kMode, "Mode", "Mode", FF_TYPE_OPTION, 3.0f, 0, 0, {"Person", "Background", "Person + Background", "Auto"}},
     {kThreshold, "Threshold", "Threshold", FF_TYPE_STANDARD, 0.5f, 0.0f, 1.0f, {}},
     {kSoftness, "Softness", "Softness", FF_TYPE_STANDARD, 0.2f, 0.0f, 1.0f, {}},
     {kGrow, "Grow", "Grow", FF_TYPE_STANDARD, 0.0f, -1.0f, 1.0f, {}},
@@ -239,7 +239,7 @@ TEST_F(AlphaContract, OddSizesDrawFinitePictures) {
     };
     const SizeCase sizes[] = {{1, 1}, {3, 5}, {1921, 1081}};
     for (const SizeCase& size : sizes)
-        for (float mode : {kPerson, kBackground, kPersonAndBackground}) {
+        for (float mode : {kPerson, kBackground, kPersonAndBackground, kAuto}) {
             SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << ", mode " << mode);
             headless::InputTexture input = Upload(PersonPicture(size.width, size.height));
             AlphaInstance instance(module, size.width, size.height);

@@ -1,21 +1,28 @@
 // How well Vyr Alpha finds people of every size: on OpenCV's street clip (a locked camera,
 // people 60 to 110 pixels tall in 576 rows) against OpenCV's MOG2 foreground cleaned into
-// people, for the default mode and for Background mode alone.
+// people, for the default mode and for Background mode alone; and on a panning street with
+// small people walking, composited from photographs, against its true matte.
 //
 // Index
 // [SECTION] The street clip against MOG2's people
+// [SECTION] A moving camera and small people
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/background_segm.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AlphaModule.h"
+#include "ReferenceNetwork.h"
+#include "matting/PersonSegmenter.h"
 
 namespace {
 
@@ -61,7 +68,11 @@ struct StreetCase {
     double minimumCoverage;
 };
 
-// Measured (mean over clip frames 120 to 179): see the rows' comments in the test's output.
+// Measured, mean over clip frames 120 to 179: the default mode IoU 0.690 and coverage 0.849;
+// Background IoU 0.787 and coverage 0.880. What the default mode still misses: two people
+// walking together far up the road (about 50 pixels tall) and a man standing still behind the
+// sign; what it adds: a sheet of paper on the grass and the tripod, which the network reads as
+// people in their small crops.
 const StreetCase kStreetCases[] = {
     {"default mode", kAuto, 0.55, 0.75},
     {"Background", kBackground, 0.50, 0.0},
@@ -119,5 +130,141 @@ INSTANTIATE_TEST_SUITE_P(Modes, AlphaCrowdQuality, ::testing::ValuesIn(kStreetCa
                          [](const ::testing::TestParamInfo<StreetCase>& info) {
                              return std::string(info.param.mode == kAuto ? "DefaultMode" : "Background");
                          });
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] A moving camera and small people
+// ---------------------------------------------------------------------------------------------
+
+// A person cut out of a photograph with the segmentation network's own matte (its
+// double-precision reference on the photograph stretched to the network's input): the colour
+// and the probability (CV_32FC4, straight colour in BGR, alpha the probability), cropped to the
+// largest region above one half.
+cv::Mat CutOut(const std::string& path) {
+    cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
+    if (photo.empty()) return {};
+    const matting::NetworkDescription& network = matting::NetworkForFrame(photo.cols, photo.rows);
+    const matting::PlaneShape shape = matting::ShapeOf(network.Tensor(network.input));
+    cv::Mat modelInput;
+    cv::resize(photo, modelInput, cv::Size(shape.width, shape.height), 0, 0, cv::INTER_AREA);
+    vyrtest::RefTensor input(shape.height, shape.width, 3);
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x)
+            for (int c = 0; c < 3; ++c) input.At(y, x, c) = modelInput.at<cv::Vec3b>(y, x)[2 - c] / 255.0;
+    const vyrtest::RefTensor probability = vyrtest::RunReferenceNetwork(network, input)[network.output];
+    cv::Mat plane(shape.height, shape.width, CV_32F);
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x) plane.at<float>(y, x) = static_cast<float>(probability.At(y, x, 0));
+    cv::resize(plane, plane, photo.size(), 0, 0, cv::INTER_LINEAR);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(plane > 0.5f, labels, stats, centroids);
+    int largest = 0;
+    for (int i = 1; i < count; ++i)
+        if (largest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA)) largest = i;
+    if (largest == 0) return {};
+    const cv::Rect box(stats.at<int>(largest, cv::CC_STAT_LEFT), stats.at<int>(largest, cv::CC_STAT_TOP),
+                       stats.at<int>(largest, cv::CC_STAT_WIDTH), stats.at<int>(largest, cv::CC_STAT_HEIGHT));
+    cv::Mat colour, person(box.size(), CV_32FC4);
+    photo(box).convertTo(colour, CV_32FC3, 1.0 / 255.0);
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x) {
+            const cv::Vec3f c = colour.at<cv::Vec3f>(y, x);
+            const bool ownRegion = labels.at<int>(y + box.y, x + box.x) == largest;
+            const float alpha = ownRegion ? plane.at<float>(y + box.y, x + box.x) : 0.0f;
+            person.at<cv::Vec4f>(y, x) = cv::Vec4f(c[0], c[1], c[2], alpha);
+        }
+    return person;
+}
+
+// One walker: a cut-out scaled to `tall` pixels, mirrored or not, its feet at `feetY` (rows from
+// the top), starting at `startX` and walking `speed` pixels a frame.
+struct Walker {
+    int cutOut;
+    bool mirrored;
+    float startX, feetY, speed;
+};
+
+// Draws the walkers over `frame` (CV_32FC3, BGR) and marks their true matte (alpha above one
+// half) in `matte` (CV_8U).
+void DrawWalkers(const std::vector<cv::Mat>& people, const std::vector<Walker>& walkers, int frameIndex,
+                 cv::Mat& frame, cv::Mat& matte) {
+    for (const Walker& walker : walkers) {
+        const cv::Mat& person = people[walker.cutOut];
+        const int left = static_cast<int>(std::lround(walker.startX + walker.speed * frameIndex));
+        const int top = static_cast<int>(std::lround(walker.feetY)) - person.rows;
+        for (int y = 0; y < person.rows; ++y)
+            for (int x = 0; x < person.cols; ++x) {
+                const int fx = left + x, fy = top + y;
+                if (fx < 0 || fy < 0 || fx >= frame.cols || fy >= frame.rows) continue;
+                const cv::Vec4f p = person.at<cv::Vec4f>(y, walker.mirrored ? person.cols - 1 - x : x);
+                cv::Vec3f& out = frame.at<cv::Vec3f>(fy, fx);
+                for (int c = 0; c < 3; ++c) out[c] = out[c] * (1.0f - p[3]) + p[c] * p[3];
+                if (p[3] > 0.5f) matte.at<std::uint8_t>(fy, fx) = 1;
+            }
+    }
+}
+
+class AlphaMovingCamera : public AlphaModuleTest {};
+
+TEST_F(AlphaMovingCamera, SmallPeopleOnAPanningStreet) {
+    constexpr int kWidth = 1280, kHeight = 720;
+    constexpr float kTall = kHeight / 4.0f;  // a quarter of the frame
+    const std::string samples = VYR_OPENCV_SAMPLES;
+    std::vector<cv::Mat> people;
+    for (const char* photo : {"/basketball1.png", "/messi5.jpg"}) {
+        cv::Mat person = CutOut(samples + photo);
+        ASSERT_FALSE(person.empty()) << photo;
+        const double scale = kTall / person.rows;
+        cv::resize(person, person, cv::Size(), scale, scale, cv::INTER_AREA);
+        people.push_back(person);
+    }
+    // The street, larger than the frame, so that the camera can pan over it and tilt a little.
+    cv::Mat street = cv::imread(samples + "/leuvenA.jpg", cv::IMREAD_COLOR);
+    ASSERT_FALSE(street.empty());
+    street.convertTo(street, CV_32FC3, 1.0 / 255.0);
+    cv::resize(street, street, cv::Size(), 2.4, 2.4, cv::INTER_LINEAR);
+
+    // Four walkers on the road, crossing as the camera pans right at 5 pixels a frame (30
+    // frames a second) and tilts down slowly.
+    const std::vector<Walker> walkers = {
+        {0, false, 150.0f, 640.0f, 3.0f},
+        {1, false, 820.0f, 600.0f, -2.5f},
+        {0, true, 1050.0f, 690.0f, -3.5f},
+        {1, true, 420.0f, 560.0f, 1.5f},
+    };
+    constexpr int kFrames = 60, kFirstCompared = 30;
+    AlphaInstance instance(module, kWidth, kHeight, 30.0);
+    ASSERT_TRUE(instance.Started());
+    instance.Set(HardMatte(kAuto));
+    std::unique_ptr<headless::InputTexture> input;
+    std::vector<std::uint8_t> rgba;
+    double iou = 0.0;
+    int compared = 0;
+    for (int index = 0; index < kFrames; ++index) {
+        const cv::Rect window(100 + 5 * index, 200 + index / 2, kWidth, kHeight);
+        cv::Mat frame = street(window).clone(), matte = cv::Mat::zeros(kHeight, kWidth, CV_8U), bytes;
+        DrawWalkers(people, walkers, index, frame, matte);
+        frame.convertTo(bytes, CV_8UC3, 255.0);
+        ToUpload(bytes, rgba);
+        if (!input)
+            input = std::make_unique<headless::InputTexture>(rgba, static_cast<std::uint32_t>(kWidth),
+                                                             static_cast<std::uint32_t>(kHeight));
+        else
+            input->upload(rgba.data());
+        ASSERT_EQ(instance.Run(*input), FF_SUCCESS);
+        if (index < kFirstCompared) continue;
+        Mask truth(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) truth.At(x, kHeight - 1 - y) = matte.at<std::uint8_t>(y, x);
+        iou += Iou(AlphaAbove(instance.Read()), truth);
+        ++compared;
+    }
+    input->release();
+    // Measured: 0.635. Lost: the footballer's kicking legs and ball (the network reads them
+    // only in the photograph's own context), a chimney the network takes for a person in its
+    // crop, and the edges of answers moved with their person between reads.
+    std::printf("[ measured ] moving camera, four people a quarter of the frame tall: mean IoU %.3f over %d frames\n",
+                iou / compared, compared);
+    EXPECT_GE(iou / compared, 0.6);
+}
 
 }  // namespace

@@ -143,19 +143,22 @@ TEST_F(AlphaPersonQuality, PhotographAgainstTheReferenceNetwork) {
         for (int x = 0; x < shape.width; ++x) plane.at<float>(y, x) = static_cast<float>(probability.At(y, x, 0));
     const Mask reference = ProbabilityAbove(plane, kWidth, kHeight);
 
-    // The default smoothing, settled over a second of the same frame. Measured IoU: 0.939 (the
-    // guided filter moves the matte's edges onto the picture's).
+    // The default smoothing, settled over a second of the same frame. Person mode and Auto,
+    // which finds the player too big for a crop and reads the whole frame for them. Measured
+    // IoU: 0.931 in both (the guided filter moves the matte's edges onto the picture's).
     headless::InputTexture upload = Upload(picture);
-    AlphaInstance instance(module, kWidth, kHeight);
-    ASSERT_TRUE(instance.Started());
-    instance.Set({{kSoftness, 0.0f}, {kGrow, 0.0f}});
-    ASSERT_EQ(instance.Run(upload, 30), FF_SUCCESS);
+    for (float mode : {kPerson, kAuto}) {
+        AlphaInstance instance(module, kWidth, kHeight);
+        ASSERT_TRUE(instance.Started());
+        instance.Set({{kMode, mode}, {kSoftness, 0.0f}, {kGrow, 0.0f}});
+        ASSERT_EQ(instance.Run(upload, 30), FF_SUCCESS);
+        const Mask matte = AlphaAbove(instance.Read());
+        const double iou = Iou(matte, reference);
+        std::printf("[ measured ] %s, %s: IoU %.3f with the reference (%zu and %zu pixels)\n", network.name,
+                    mode == kAuto ? "Auto" : "Person", iou, Count(matte), Count(reference));
+        EXPECT_GE(iou, 0.9) << (mode == kAuto ? "Auto" : "Person");
+    }
     upload.release();
-    const Mask matte = AlphaAbove(instance.Read());
-    const double iou = Iou(matte, reference);
-    std::printf("[ measured ] %s: IoU %.3f with the reference (%zu and %zu pixels)\n", network.name, iou, Count(matte),
-                Count(reference));
-    EXPECT_GE(iou, 0.9);
 }
 
 // ---------------------------------------------------------------------------------------------
