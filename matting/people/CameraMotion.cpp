@@ -24,7 +24,7 @@ double Difference(const std::vector<float>& before, const std::vector<float>& af
 }  // namespace
 
 PictureShift EstimateShift(const std::vector<float>& before, const std::vector<float>& after, int width, int height,
-                           int reach) {
+                           int reach, std::vector<float>& residuals) {
     PictureShift shift;
     if (width <= 2 * reach + 2 || height <= 2 * reach + 2) return shift;
     double best = std::numeric_limits<double>::max();
@@ -43,7 +43,7 @@ PictureShift EstimateShift(const std::vector<float>& before, const std::vector<f
     // (people moving on their own), beyond three times the median.
     const double texels = static_cast<double>(width - 2 * reach - 2) * (height - 2 * reach - 2);
     double dx = 0.0, dy = 0.0;
-    std::vector<float> residuals;
+    residuals.clear();
     auto fit = [&](float cutoff, bool keepResiduals) {
         double xx = 0.0, xy = 0.0, yy = 0.0, xt = 0.0, yt = 0.0;
         for (int y = reach + 1; y < height - reach - 1; ++y)
@@ -85,7 +85,7 @@ PictureShift CameraMotion::Next(const float* pixels, int width, int height, int 
     for (std::size_t i = 0; i < current.size(); ++i) current[i] = pixels[i * 4 + channel];
     PictureShift shift;
     if (width == previousWidth && height == previousHeight && !previous.empty())
-        shift = EstimateShift(previous, current, width, height, 4);
+        shift = EstimateShift(previous, current, width, height, 4, scratch);
     previous.swap(current);
     previousWidth = width;
     previousHeight = height;

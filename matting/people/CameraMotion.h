@@ -21,13 +21,13 @@ public:
     void Forget() { previous.clear(); }
 
 private:
-    std::vector<float> previous, current;
+    std::vector<float> previous, current, scratch;
     int previousWidth = 0, previousHeight = 0;
 };
 
 // Estimates the shift that maps `before` onto `after` (both width x height), searching whole
-// shifts up to `reach` texels each way.
+// shifts up to `reach` texels each way. `scratch` is working memory, reused from call to call.
 PictureShift EstimateShift(const std::vector<float>& before, const std::vector<float>& after, int width, int height,
-                           int reach);
+                           int reach, std::vector<float>& scratch);
 
 }  // namespace matting

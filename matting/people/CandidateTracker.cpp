@@ -101,7 +101,7 @@ void CandidateTracker::Update(const std::vector<FrameBox>& regions) {
 
     // New people: regions nobody claimed that are not a part of someone followed already;
     // the largest first, while there is room.
-    std::vector<std::size_t> fresh;
+    fresh.clear();
     for (std::size_t r = 0; r < regions.size(); ++r) {
         if (claimedBy[r] > 0) continue;
         bool part = false;

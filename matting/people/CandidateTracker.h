@@ -43,6 +43,7 @@ private:
     std::vector<CandidateTrack> tracks;
     std::vector<int> claimedBy;   // per region: how many tracks claim it
     std::vector<int> regionOf;    // per track: the region it claims, or -1
+    std::vector<std::size_t> fresh;  // regions for new tracks (kept to reuse its memory)
     std::int32_t nextId = 1;
 };
 

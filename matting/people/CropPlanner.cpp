@@ -70,7 +70,7 @@ FrameBox CropPlanner::SquareAround(const FrameBox& box, float sidePixels) const 
 void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
     groups.clear();
     // The largest people first: a group's crop grows from its biggest member.
-    std::vector<int> order(tracks.size());
+    order.resize(tracks.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tracks[a].box.Area() > tracks[b].box.Area(); });
     for (int t : order) {
@@ -87,18 +87,25 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
             if (bothSide > kShareGrowth * largest) continue;
             group.view = SquareAround(both, bothSide);
             group.largestOwnSide = largest;
-            group.members.push_back(t);
+            group.members[group.memberCount++] = t;
             group.leadId = std::min(group.leadId, tracks[t].id);
             joined = true;
             break;
         }
-        if (!joined) groups.push_back({own, side, tracks[t].id, {t}});
+        if (!joined) {
+            Group group;
+            group.view = own;
+            group.largestOwnSide = side;
+            group.leadId = tracks[t].id;
+            group.members[group.memberCount++] = t;
+            groups.push_back(group);
+        }
     }
 }
 
 void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
     std::array<bool, kCropSlots> kept{};
-    std::vector<const Group*> waiting;
+    waiting.clear();
     wholeFramePerson = false;
     const float shorter = static_cast<float>(std::min(width, height));
     for (const Group& group : groups) {
@@ -108,8 +115,8 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
         }
         int slot = -1;
         for (int s = 0; s < kCropSlots && slot < 0; ++s)
-            for (int member : group.members)
-                if (slots[s].inUse && !kept[s] && slots[s].leadId == tracks[member].id) slot = s;
+            for (int m = 0; m < group.memberCount; ++m)
+                if (slots[s].inUse && !kept[s] && slots[s].leadId == tracks[group.members[m]].id) slot = s;
         if (slot < 0) {
             waiting.push_back(&group);
             continue;
@@ -121,7 +128,7 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
         const float inset = kSteadyMargin * held.view.Width(), insetY = kSteadyMargin * held.view.Height();
         const FrameBox inner{held.view.x0 + inset, held.view.y0 + insetY, held.view.x1 - inset, held.view.y1 - insetY};
         bool steady = true;
-        for (int member : group.members) steady = steady && inner.Contains(tracks[member].box);
+        for (int m = 0; m < group.memberCount; ++m) steady = steady && inner.Contains(tracks[group.members[m]].box);
         const float ratio = SidePixels(group.view) / std::max(SidePixels(held.view), 1.0f);
         if (!steady || ratio < kSteadySmaller || ratio > kSteadyLarger) held.view = group.view;
     }
@@ -147,7 +154,7 @@ void CropPlanner::Plan(const std::vector<CandidateTrack>& tracks, long frame, st
     if (wholeFramePerson) runs.push_back({PlannedRun::Kind::WholeFrame, whole, kWholeFrameSlot});
 
     // The crops that waited longest (never read first), leaving one run for the scan.
-    std::vector<int> due;
+    due.clear();
     for (int s = 0; s < kCropSlots; ++s)
         if (slots[s].inUse) due.push_back(s);
     std::stable_sort(due.begin(), due.end(), [&](int a, int b) { return slots[a].refreshedFrame < slots[b].refreshedFrame; });

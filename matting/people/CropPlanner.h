@@ -69,7 +69,8 @@ private:
         FrameBox view;
         float largestOwnSide = 0.0f;  // pixels: the largest crop a member would get alone
         std::int32_t leadId = 0;
-        std::vector<int> members;
+        std::array<int, kMaxCandidateTracks> members{};
+        int memberCount = 0;
     };
     FrameBox SquareAround(const FrameBox& box, float sidePixels) const;
     float SidePixels(const FrameBox& view) const { return view.Width() * static_cast<float>(width); }
@@ -79,7 +80,10 @@ private:
 
     int width = 0, height = 0;
     std::array<CropSlot, kCropSlots + 1> slots{};
+    // Made again every frame; kept as members so that their memory is reused.
     std::vector<Group> groups;
+    std::vector<int> order, due;
+    std::vector<const Group*> waiting;
     std::vector<FrameBox> scanViews;
     std::size_t scanCursor = 0;
     bool wholeFramePerson = false;

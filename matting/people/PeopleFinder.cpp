@@ -129,16 +129,14 @@ void PeopleFinder::TakeRead() {
 void PeopleFinder::RunView(const FrameInput& frame, PersonSegmenter& segmenter, const PlannedRun& run) {
     segmenter.Run(frame, run.view.x0, run.view.y0, run.view.x1, run.view.y1);
     const TensorTexture& result = segmenter.Probability();
-    if (run.slot >= 0) {
-        MatteTarget& slot = slotResults[run.slot];
-        if (slot.Exists()) {
-            ffglex::ScopedFBOBinding read(result.framebuffer, ffglex::ScopedFBOBinding::Target::Read);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, slot.framebuffer);
-            glBlitFramebuffer(0, 0, result.width, result.height, 0, 0, result.width, result.height,
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
-        planner.Ran(run, tracker.Tracks(), frameNumber);
+    MatteTarget& kept = slotResults[run.slot >= 0 ? run.slot : kCropSlots + 1];
+    if (kept.Exists()) {
+        ffglex::ScopedFBOBinding read(result.framebuffer, ffglex::ScopedFBOBinding::Target::Read);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept.framebuffer);
+        glBlitFramebuffer(0, 0, result.width, result.height, 0, 0, result.width, result.height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
     }
+    if (run.slot >= 0) planner.Ran(run, tracker.Tracks(), frameNumber);
     BeginPass(evidence.framebuffer, evidence.width, evidence.height, evidenceProgram);
     BindTexture(0, result.texture);
     evidenceProgram.Set("view", run.view.x0, run.view.y0, run.view.Width(), run.view.Height());
@@ -181,7 +179,13 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         glUniform1i(mergeLocations.fresh[count], slot.refreshedFrame == frameNumber ? 1 : 0);
         ++count;
     }
-    for (int unit = count; unit < kMergeSlots; ++unit) BindTexture(unit, 0);
+    // The unused places get the same calls, so that every frame makes as many.
+    for (int unit = count; unit < kMergeSlots; ++unit) {
+        BindTexture(unit, 0);
+        glUniform4f(mergeLocations.view[unit], 0.0f, 0.0f, 1.0f, 1.0f);
+        glUniform2f(mergeLocations.shift[unit], 0.0f, 0.0f);
+        glUniform1i(mergeLocations.fresh[unit], 0);
+    }
     BindTexture(kMergeSlots, background ? background->texture : 0);
     glUniform1i(mergeLocations.count, count);
     glUniform1f(mergeLocations.trust, background ? BackgroundTrust() : 0.0f);

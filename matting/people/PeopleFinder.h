@@ -68,7 +68,9 @@ private:
     };
 
     MatteTarget evidence, field, people;
-    MatteTarget slotResults[kCropSlots + 1];
+    // The slots' kept answers, and after them the last scan tile's (copied too, so that every
+    // run makes the same calls).
+    MatteTarget slotResults[kCropSlots + 2];
     ffglex::ShaderProgram evidenceProgram, fieldProgram, mergeProgram;
     ffglex::ScreenQuad quad;
     vyrfx::FieldReadback readback;

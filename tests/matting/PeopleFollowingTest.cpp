@@ -186,15 +186,18 @@ TEST_P(RunPlanning, SpendsTheSameRunsEveryFrameAndKeepsCropsFresh) {
             whole = whole || run.kind == PlannedRun::Kind::WholeFrame;
             scanRuns += run.kind == PlannedRun::Kind::Scan;
         }
-        if (row.wholeFrame) EXPECT_TRUE(whole) << "frame " << i;
+        if (row.wholeFrame) {
+            EXPECT_TRUE(whole) << "frame " << i;
+        }
     }
     EXPECT_EQ(simulation.SlotsInUse(), row.crops);
     EXPECT_EQ(simulation.planner.WholeFramePerson(), row.wholeFrame);
     EXPECT_GT(scanRuns, 0) << "the scan always goes on";
-    for (const FrameBox& person : row.people)
-        if (!row.wholeFrame)
-            EXPECT_TRUE(simulation.InRefreshedCrop(person, row.longestWait))
-                << "a person at " << person.CentreX() << ", " << person.CentreY();
+    for (const FrameBox& person : row.people) {
+        if (row.wholeFrame) continue;
+        EXPECT_TRUE(simulation.InRefreshedCrop(person, row.longestWait))
+            << "a person at " << person.CentreX() << ", " << person.CentreY();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RunPlanning, ::testing::ValuesIn(kPlanCases),
@@ -281,8 +284,10 @@ class PictureShiftEstimate : public ::testing::TestWithParam<ShiftCase> {};
 TEST_P(PictureShiftEstimate, FindsTheWholePicturesShift) {
     const ShiftCase& row = GetParam();
     constexpr int kWidth = 256, kHeight = 144;
+    std::vector<float> scratch;
     const PictureShift shift = EstimateShift(Texture(kWidth, kHeight, 0.0f, 0.0f, row.blockBefore),
-                                             Texture(kWidth, kHeight, row.dx, row.dy, row.blockAfter), kWidth, kHeight, 4);
+                                             Texture(kWidth, kHeight, row.dx, row.dy, row.blockAfter), kWidth, kHeight, 4,
+                                             scratch);
     ASSERT_TRUE(shift.found);
     EXPECT_NEAR(shift.dx, row.dx, 0.1f);
     EXPECT_NEAR(shift.dy, row.dy, 0.1f);
@@ -297,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PictureShiftEstimate, ::testing::ValuesIn(kShift
 
 TEST(PictureShiftEstimate, AFlatPictureSaysNothing) {
     const std::vector<float> flat(256 * 144, 0.5f);
-    EXPECT_FALSE(EstimateShift(flat, flat, 256, 144, 4).found);
+    std::vector<float> scratch;
+    EXPECT_FALSE(EstimateShift(flat, flat, 256, 144, 4, scratch).found);
 }
 
 }  // namespace
