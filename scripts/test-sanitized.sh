@@ -29,6 +29,7 @@ executables=(
   tests/perf/perf_gl_tests
   tests/reliability/reliability_tests
   tests/matting/matting_gl_tests
+  tests/matting/people_following_tests
   tests/alpha/alpha_module_tests
 )
 

@@ -1,7 +1,8 @@
 // How well Vyr Alpha finds people of every size: on OpenCV's street clip (a locked camera,
 // people 60 to 110 pixels tall in 576 rows) against OpenCV's MOG2 foreground cleaned into
-// people, for the default mode and for Background mode alone; and on a panning street with
-// small people walking, composited from photographs, against its true matte.
+// people, for the default mode and for Background mode alone, and through the chain a VJ stacks
+// (Vyr Alpha then Vyr Tessivaline); and on a panning street with small people walking,
+// composited from photographs, against its true matte.
 //
 // Index
 // [SECTION] The street clip against MOG2's people
@@ -79,6 +80,7 @@ const StreetCase kStreetCases[] = {
 };
 
 class AlphaCrowdQuality : public AlphaModuleTest, public ::testing::WithParamInterface<StreetCase> {};
+class AlphaCrowdQualityChain : public AlphaModuleTest {};
 
 TEST_P(AlphaCrowdQuality, StreetClipAgainstMog2People) {
     const StreetCase& row = GetParam();
@@ -124,6 +126,62 @@ TEST_P(AlphaCrowdQuality, StreetClipAgainstMog2People) {
                 iou / compared, coverage / compared, compared);
     EXPECT_GE(iou / compared, row.minimumIou);
     EXPECT_GE(coverage / compared, row.minimumCoverage);
+}
+
+// The chain: Vyr Alpha in its default mode, its output handed to Vyr Tessivaline with its
+// defaults (which keys people by the input's alpha) as a host hands one slot's picture to the
+// next; how much of MOG2's people the effect's alpha covers.
+TEST_F(AlphaCrowdQualityChain, TheEffectGetsTheStreetsPeople) {
+    vyrtest::ModuleUnderTest effect{VYR_EFFECT_MODULE_PATH};
+    ASSERT_TRUE(effect.Loaded()) << effect.error;
+    cv::VideoCapture clip(kStreetClip);
+    ASSERT_TRUE(clip.isOpened()) << "OpenCV cannot read " << kStreetClip;
+    const double framesPerSecond = clip.get(cv::CAP_PROP_FPS);
+    const auto width = static_cast<std::uint32_t>(clip.get(cv::CAP_PROP_FRAME_WIDTH));
+    const auto height = static_cast<std::uint32_t>(clip.get(cv::CAP_PROP_FRAME_HEIGHT));
+    cv::Ptr<cv::BackgroundSubtractorMOG2> mog2 = cv::createBackgroundSubtractorMOG2(300, 24.0, true);
+    AlphaInstance alpha(module, width, height, framesPerSecond), bodies(effect, width, height, framesPerSecond);
+    ASSERT_TRUE(alpha.Started() && bodies.Started());
+
+    constexpr int kEffectJoins = 100, kFirstCompared = 120, kFrames = 180;
+    cv::Mat frame, foreground;
+    std::vector<std::uint8_t> rgba, handed;
+    std::unique_ptr<headless::InputTexture> input, between;
+    double coverage = 0.0;
+    int compared = 0;
+    for (int index = 0; index < kFrames; ++index) {
+        ASSERT_TRUE(clip.read(frame)) << "frame " << index;
+        mog2->apply(frame, foreground);
+        ToUpload(frame, rgba);
+        if (!input)
+            input = std::make_unique<headless::InputTexture>(rgba, width, height);
+        else
+            input->upload(rgba.data());
+        ASSERT_EQ(alpha.Run(*input), FF_SUCCESS);
+        // The effect joins two seconds before the compared frames: its fields and tracks settle
+        // in far less, and the frames before would only lengthen the test.
+        if (index < kEffectJoins) continue;
+        // The picture between the slots, premultiplied, in bytes as a host's texture holds it.
+        const vyrtest::FloatImage matted = alpha.Read();
+        handed.resize(matted.pixels.size());
+        for (std::size_t i = 0; i < handed.size(); ++i)
+            handed[i] = static_cast<std::uint8_t>(std::lround(std::clamp(matted.pixels[i], 0.0f, 1.0f) * 255.0f));
+        if (!between)
+            between = std::make_unique<headless::InputTexture>(handed, width, height);
+        else
+            between->upload(handed.data());
+        ASSERT_EQ(bodies.Run(*between), FF_SUCCESS);
+        if (index < kFirstCompared) continue;
+        coverage += Covered(AlphaAbove(bodies.Read()), Mog2People(foreground));
+        ++compared;
+    }
+    input->release();
+    between->release();
+    // Measured: 0.594 (the effect's bodies are its own soft shapes around the matte it is given;
+    // Vyr Alpha's matte alone covers 0.85).
+    std::printf("[ measured ] Vyr Alpha (default) > Vyr Tessivaline: the effect's alpha covers %.3f of MOG2's people\n",
+                coverage / compared);
+    EXPECT_GE(coverage / compared, 0.55);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AlphaCrowdQuality, ::testing::ValuesIn(kStreetCases),
