@@ -85,6 +85,7 @@ void PeopleFinder::Restart() {
     planner.Clear();
     motion.Forget();
     frameNumber = 0;
+    readsTaken = 0;
     framesSinceBackgroundRestart = 0;
     stillReads = 0;
     cameraMoving = false;
@@ -102,6 +103,7 @@ void PeopleFinder::TakeRead() {
     const bool completed = readback.InFlight() && readback.Poll() == vyrfx::FieldReadback::PollResult::Completed;
     glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(savedPackBuffer));
     if (!completed) return;
+    ++readsTaken;
     const int width = readback.ReadWidth(), height = readback.ReadHeight();
     const float* pixels = readback.Pixels().data();
 
@@ -167,8 +169,11 @@ void PeopleFinder::Merge(const MatteTarget* background) {
     const auto& slots = planner.Slots();
     for (int s = 0; s <= kCropSlots; ++s) {
         const CropSlot& slot = slots[s];
-        const bool merged = s == kWholeFrameSlot ? planner.WholeFramePerson() && slot.hasResult
-                                                 : slot.inUse && slot.hasResult;
+        // The whole frame's answer is a person's matte while a big person is followed, and the
+        // only answer there is until the first field has been read (a still picture, the first
+        // frame of a show).
+        const bool wholeFrame = planner.WholeFramePerson() || readsTaken == 0;
+        const bool merged = s == kWholeFrameSlot ? wholeFrame && slot.hasResult : slot.inUse && slot.hasResult;
         if (!merged) continue;
         float x = slot.resultCentreX, y = slot.resultCentreY;
         if (s != kWholeFrameSlot) planner.LeadCentre(slot, tracks, x, y);

@@ -83,6 +83,7 @@ private:
     std::vector<PlannedRun> runs;
     MergeLocations mergeLocations;
     long frameNumber = 0;
+    long readsTaken = 0;
     long framesSinceBackgroundRestart = 0;
     int stillReads = 0;
     bool cameraMoving = false;

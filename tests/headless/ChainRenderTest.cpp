@@ -62,11 +62,14 @@ TEST_F(ChainRenderTest, AChainEqualsRenderingTheFirstToPicturesAndFeedingThemToT
     ASSERT_EQ(runFfglhost({"synth", "-q", "-o", clip, "-s", "160x90", "-n", "4", "--background", "textured"}).exitCode,
               0);
     const std::string alpha = VYR_ALPHA_PLUGIN;
+    // Person mode: one network run on the whole frame, the same in both runs whatever the
+    // machine's speed (Auto's candidates come back a frame or two late).
     const ToolRun chained = runFfglhost({"render", alpha, passthroughPluginPath(), "-i", clip, "--input-alpha",
-                                         "matte", "-o", folder_.file("chain_%d.png"), "-q"}, demoClock);
+                                         "matte", "--set", "1:Mode=Person", "-o", folder_.file("chain_%d.png"), "-q"},
+                                        demoClock);
     ASSERT_EQ(chained.exitCode, 0) << chained.all();
-    const ToolRun first = runFfglhost({"render", alpha, "-i", clip, "--input-alpha", "matte", "-o",
-                                       folder_.file("matte_%d.png"), "-q"}, demoClock);
+    const ToolRun first = runFfglhost({"render", alpha, "-i", clip, "--input-alpha", "matte", "--set", "Mode=Person",
+                                       "-o", folder_.file("matte_%d.png"), "-q"}, demoClock);
     ASSERT_EQ(first.exitCode, 0) << first.all();
     const ToolRun second = runFfglhost({"render", passthroughPluginPath(), "-i", folder_.file("matte_%d.png"), "-o",
                                         folder_.file("stepped_%d.png"), "-q"}, demoClock);
