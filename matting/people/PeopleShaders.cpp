@@ -31,7 +31,12 @@ uniform vec2 frameMaxUV;
 uniform vec2 footprint;
 in vec2 uv;
 out vec4 fragColor;
-vec4 frameTap(vec2 p) { return texture(frame, clamp(p, vec2(0.0), vec2(1.0)) * frameMaxUV); }
+// Held inside the picture's last texel centre, off the host's padding.
+vec4 frameTap(vec2 p)
+{
+    vec2 lastPictureTexel = frameMaxUV - 0.5 / vec2(textureSize(frame, 0));
+    return texture(frame, min(clamp(p, vec2(0.0), vec2(1.0)) * frameMaxUV, lastPictureTexel));
+}
 void main()
 {
     vec2 q = footprint * 0.25;
