@@ -146,9 +146,16 @@ NetworkFigures networkMs(const matting::NetworkDescription& description, int fra
 
 // The default mode on walking scenes, against the effect's frame and Background mode's (the
 // learnt background and the matte without the network) measured in the same run.
-void reportAuto(headless::PluginLibrary& alpha, double effectMs, double backgroundMs, int frames) {
+// On a shared machine the load drifts over the run: the effect's frame is measured again just
+// before, and the ratios are to the mean of its two measurements.
+void reportAuto(headless::PluginLibrary& alpha, headless::PluginLibrary& effect, double firstEffectMs,
+                double backgroundMs, int frames) {
     using namespace alphabench;
     const Scene street(kWidth, kHeight, EightSmallFigures()), large(kWidth, kHeight, OneLargeFigure());
+    const double againMs = frameMs(effect, {}, frames);
+    const double effectMs = 0.5 * (firstEffectMs + againMs);
+    std::printf("%-34s %9.2f ms  (the mean of %.2f and %.2f)\n", "Vyr Tessivaline, defaults, again", effectMs,
+                firstEffectMs, againMs);
     const AutoFrameFigures streetFrame = AutoFrame(alpha, street, 15, frames);
     const AutoFrameFigures largeFrame = AutoFrame(alpha, large, 15, frames);
     for (const auto& row : {std::make_pair("Vyr Alpha, Auto, eight small people", streetFrame),
@@ -224,6 +231,6 @@ int main(int argc, char** argv) {
                     figures.multiplyAdds / (figures.ms * 1e-3) / 1e9);
         for (const std::string& line : figures.costliest) std::printf("  %s\n", line.c_str());
     }
-    reportAuto(*alpha, effectMs, backgroundMs, frames);
+    reportAuto(*alpha, *effect, effectMs, backgroundMs, frames);
     return 0;
 }
