@@ -1,6 +1,9 @@
 // Frame cost of Vyr Alpha on the headless host, in one run, against the effect it feeds: the
 // median 1280x720 frame of Vyr Alpha in each mode and of the effect with its defaults, their
-// ratio, and the segmentation networks' passes alone (ms and multiply-adds per second).
+// ratio, and the segmentation networks' passes alone (ms and multiply-adds per second). For the
+// default mode (Auto), on walking scenes: its frame with eight small people and with one large
+// person, its network runs per frame and the cost of one crop run, and how many frames a person
+// walking into a settled scene waits to be covered by the matte.
 //
 //   alpha_bench [frames per measurement, default 20]
 #include <GL/glew.h>
@@ -14,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "AutoFrames.h"
+#include "BenchScene.h"
+#include "CropRuns.h"
 #include "headless/core/PluginInstance.h"
 #include "headless/core/PluginLibrary.h"
 #include "headless/gl/GlContext.h"
@@ -21,6 +27,7 @@
 #include "headless/gl/InputTexture.h"
 #include "host/GlEntryPoints.h"
 #include "matting/model/NetworkDescription.h"
+#include "matting/people/CropPlanner.h"
 #include "matting/runtime/NetworkRunner.h"
 
 namespace {
@@ -51,15 +58,9 @@ std::vector<std::uint8_t> scenePicture(std::uint32_t width, std::uint32_t height
     return pixels;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using alphabench::Clock;
+using alphabench::Median;
+using alphabench::MsSince;
 
 // Median frame time of `library` at 1280x720 with `settings` (name, value) applied, after a
 // warm-up that includes the first frame's set-up.
@@ -87,12 +88,12 @@ double frameMs(headless::PluginLibrary& library, const std::vector<std::pair<std
         const auto start = Clock::now();
         instance->processFrame(input, output);
         glFinish();
-        times.push_back(msSince(start));
+        times.push_back(MsSince(start));
     }
     instance->release();
     input.release();
     output.release();
-    return median(times);
+    return Median(times);
 }
 
 struct NetworkFigures {
@@ -118,10 +119,10 @@ NetworkFigures networkMs(const matting::NetworkDescription& description, int fra
         const auto start = Clock::now();
         runner.Run();
         glFinish();
-        times.push_back(msSince(start));
+        times.push_back(MsSince(start));
     }
     NetworkFigures figures;
-    figures.ms = median(times);
+    figures.ms = Median(times);
     figures.multiplyAdds = runner.MultiplyAdds();
     figures.passes = runner.PassCount();
     // Where the time goes: each pass waited for on its own, over a few runs.
@@ -130,17 +131,65 @@ NetworkFigures networkMs(const matting::NetworkDescription& description, int fra
         auto start = Clock::now();
         runner.Run([&](int pass) {
             glFinish();
-            passTimes[pass].push_back(msSince(start));
+            passTimes[pass].push_back(MsSince(start));
             start = Clock::now();
         });
     }
     std::vector<std::pair<double, int>> costs;
-    for (int i = 0; i < runner.PassCount(); ++i) costs.emplace_back(median(passTimes[i]), i);
+    for (int i = 0; i < runner.PassCount(); ++i) costs.emplace_back(Median(passTimes[i]), i);
     std::sort(costs.rbegin(), costs.rend());
     for (std::size_t k = 0; k < std::min<std::size_t>(6, costs.size()); ++k)
         figures.costliest.push_back(runner.DescribePass(costs[k].second) + ": " + std::to_string(costs[k].first) + " ms");
     runner.Release();
     return figures;
+}
+
+// The default mode on walking scenes, against the effect's frame and Background mode's (the
+// learnt background and the matte without the network) measured in the same run.
+// On a shared machine the load drifts over the run: the effect's frame is measured again just
+// before, and the ratios are to the mean of its two measurements.
+void reportAuto(headless::PluginLibrary& alpha, headless::PluginLibrary& effect, double firstEffectMs,
+                double backgroundMs, int frames) {
+    using namespace alphabench;
+    const Scene street(kWidth, kHeight, EightSmallFigures()), large(kWidth, kHeight, OneLargeFigure());
+    const double againMs = frameMs(effect, {}, frames);
+    const double effectMs = 0.5 * (firstEffectMs + againMs);
+    std::printf("%-34s %9.2f ms  (the mean of %.2f and %.2f)\n", "Vyr Tessivaline, defaults, again", effectMs,
+                firstEffectMs, againMs);
+    const AutoFrameFigures streetFrame = AutoFrame(alpha, street, 15, frames);
+    const AutoFrameFigures largeFrame = AutoFrame(alpha, large, 15, frames);
+    for (const auto& row : {std::make_pair("Vyr Alpha, Auto, eight small people", streetFrame),
+                            std::make_pair("Vyr Alpha, Auto, one large person", largeFrame)})
+        std::printf("%-34s %9.2f ms  %.2fx the effect (goal 1.5x); %.0f%% of the people under the matte\n", row.first,
+                    row.second.ms, row.second.ms / effectMs, 100.0 * row.second.coverage);
+    const CropRunFigures crops = CropRuns(street, frames);
+    std::printf("Auto: %d network runs a frame by construction; the people finder run here made %d to %d a frame, "
+                "%.2f ms a step (runs, field, merge)\n",
+                matting::kNetworkRunsPerFrame, crops.fewestRuns, crops.mostRuns, crops.finderMs);
+    std::printf("crop run (frame part into 256x256, network): %.2f ms; (Auto - Background) / crop run = %.2f\n",
+                crops.cropMs, (streetFrame.ms - backgroundMs) / crops.cropMs);
+    // A person walks in at frame 30, when the learnt background has long settled.
+    const Figure newcomer{0.30f, 0.20f, 0.20f, 0.0015f, 2, 30};
+    std::vector<Figure> busy = EightSmallFigures();
+    busy.push_back(newcomer);
+    Figure big = OneLargeFigure().front();
+    big.firstFrame = 30;
+    const struct {
+        const char* name;
+        Scene scene;
+        int newcomer;
+    } arrivals[] = {{"small person, empty street", Scene(kWidth, kHeight, {newcomer}), 0},
+                    {"small person, eight walking", Scene(kWidth, kHeight, busy), 8},
+                    {"large person, empty street", Scene(kWidth, kHeight, {big}), 0}};
+    for (const auto& arrival : arrivals) {
+        const FindingFigures found = FindingDelay(alpha, arrival.scene, arrival.newcomer, 60);
+        if (found.frames < 0)
+            std::printf("new %-28s not half covered in 60 frames (last %.0f%%)\n", arrival.name,
+                        100.0 * found.lastCoverage);
+        else
+            std::printf("new %-28s half covered in frame %d of their arrival, %.0f ms of frames (%.0f%%)\n",
+                        arrival.name, found.frames, found.ms, 100.0 * found.lastCoverage);
+    }
 }
 
 }  // namespace
@@ -182,5 +231,6 @@ int main(int argc, char** argv) {
                     figures.multiplyAdds / (figures.ms * 1e-3) / 1e9);
         for (const std::string& line : figures.costliest) std::printf("  %s\n", line.c_str());
     }
+    reportAuto(*alpha, *effect, effectMs, backgroundMs, frames);
     return 0;
 }
