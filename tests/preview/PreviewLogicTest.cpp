@@ -1,12 +1,12 @@
 // The preview's logic without a window: what the render command carries for each history of
 // parameter changes, how it is quoted, the transport clock, scripts, file names, and which
 // colour components the panel shows as one colour control.
-#include "headless/commands/preview/ColourGroups.h"
-#include "headless/commands/preview/FrameClock.h"
-#include "headless/commands/preview/InputName.h"
-#include "headless/commands/preview/ParameterHistory.h"
-#include "headless/commands/preview/PreviewScript.h"
-#include "headless/commands/preview/RenderCommandLine.h"
+#include "headless/commands/preview/logic/ColourGroups.h"
+#include "headless/commands/preview/logic/FrameClock.h"
+#include "headless/commands/preview/logic/InputName.h"
+#include "headless/commands/preview/logic/ParameterHistory.h"
+#include "headless/commands/preview/logic/PreviewScript.h"
+#include "headless/commands/preview/logic/RenderCommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,34 @@
+#include "headless/core/ShortestNumber.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace headless {
+namespace {
+
+// The fewest significant digits (up to maxDigits) whose text reads back as value.
+template <typename Number, typename Read>
+std::string shortest(Number value, int maxDigits, Read readBack) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    char text[40];
+    for (int digits = 1; digits <= maxDigits; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+        if (readBack(text) == value) break;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string shortestNumber(float value) {
+    return shortest(value, 9, [](const char* text) { return std::strtof(text, nullptr); });
+}
+
+std::string shortestNumber(double value) {
+    return shortest(value, 17, [](const char* text) { return std::strtod(text, nullptr); });
+}
+
+}  // namespace headless
