@@ -305,6 +305,10 @@ void ChildProcess::interrupt() {
     if (native_->pid > 0 && !native_->reaped) ::kill(native_->pid, SIGINT);
 }
 
+void ChildProcess::terminate() {
+    if (native_->pid > 0 && !native_->reaped) ::kill(native_->pid, SIGTERM);
+}
+
 void ChildProcess::kill() {
     if (native_->pid > 0 && !native_->reaped) ::kill(native_->pid, SIGKILL);
 }

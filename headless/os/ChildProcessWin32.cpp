@@ -451,6 +451,10 @@ void ChildProcess::interrupt() {
         ::TerminateProcess(native.process, kInterruptedExitCode);
 }
 
+void ChildProcess::terminate() {
+    interrupt();
+}
+
 void ChildProcess::kill() {
     if (native_->process && !native_->reaped) ::TerminateProcess(native_->process, kKilledExitCode);
 }

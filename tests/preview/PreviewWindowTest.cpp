@@ -418,6 +418,40 @@ TEST_F(PreviewWindowTest, ARecordingHoldsEveryFrameOfItsSeconds) {
     EXPECT_EQ(decodeVideo(video, 192, 108).size(), 6u);  // 0.2 s at 30 frames a second
 }
 
+// SIGINT and SIGTERM close the window as its close button does, while a recording is in
+// progress (the moment its line is printed): the recording is removed, nothing is left beside
+// the clip, and the exit status is the signal's.
+TEST_F(PreviewWindowTest, AnInterruptClosesTheWindowAndLeavesNoRecording) {
+    const std::string clip = makeClip();
+    const auto before = filesIn(folder_.path());
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        const std::string scriptPath = folder_.file("record.txt");
+        std::ofstream(scriptPath) << "record\nquit\n";
+        ffglhost::ChildProcessOptions options = ffglhost::readingItsOutput();
+        options.environment = {{"DISPLAY", xvfb_->display()}, {"FX_DEMO_CLOCK", "1"}};
+        std::string error;
+        auto child = ffglhost::ChildProcess::start({ffglhostPath(), "preview", passthroughPluginPath(), "-i", clip,
+                                                    "--record-seconds", "60", "--script", scriptPath},
+                                                   options, error);
+        ASSERT_TRUE(child) << error;
+        std::string printed;
+        char c = 0;
+        while (printed.find("recording ") == std::string::npos && child->read(&c, 1)) printed += c;
+        ASSERT_NE(printed.find("recording "), std::string::npos) << printed << child->errorOutput();
+        std::filesystem::remove(scriptPath);
+        if (signalNumber == SIGINT)
+            child->interrupt();
+        else
+            child->terminate();
+        printed += child->readAll();
+        const int exitCode = child->wait();
+        const std::string errors = child->errorOutput();
+        EXPECT_EQ(exitCode, 128 + signalNumber) << printed << errors;
+        EXPECT_NE(errors.find("interrupted; the unfinished recording"), std::string::npos) << errors;
+        EXPECT_EQ(filesIn(folder_.path()), before) << printed << errors;
+    }
+}
+
 TEST_F(PreviewWindowTest, APluginCrashIsReportedAsRenderReportsIt) {
     const ToolRun run = preview({crashingPluginPath()}, "step 3\nquit\n", {{"HEADLESS_CRASH_IN", "frame"}});
     EXPECT_EQ(run.exitCode, 3) << run.all();
