@@ -34,18 +34,18 @@ std::size_t distanceAllowed(const std::string& typed) {
 
 std::vector<std::string> nearestNames(const std::string& typed, const std::vector<std::string>& valid) {
     const std::string wanted = lowercase(typed);
-    std::size_t best = distanceAllowed(typed) + 1;
+    std::size_t best = distanceAllowed(typed);
     std::vector<std::string> nearest;
     for (const std::string& name : valid) {
         const std::string candidate = lowercase(name);
         std::size_t distance = editDistance(wanted, candidate);
         if (wanted.size() >= 3 && candidate.rfind(wanted, 0) == 0) distance = std::min<std::size_t>(distance, 1);
+        if (distance > best) continue;
         if (distance < best) {
             best = distance;
             nearest.clear();
         }
-        if (distance == best && std::find(nearest.begin(), nearest.end(), name) == nearest.end())
-            nearest.push_back(name);
+        if (std::find(nearest.begin(), nearest.end(), name) == nearest.end()) nearest.push_back(name);
     }
     return nearest;
 }

@@ -14,10 +14,15 @@ std::string shortest(Number value, int maxDigits, Read readBack) {
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     if (value == 0) return std::signbit(value) ? "-0" : "0";
     char text[40];
-    for (int digits = 1; digits <= maxDigits; ++digits) {
+    int digits = 1;
+    for (; digits < maxDigits; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, double(value));
         if (readBack(text) == value) break;
     }
+    // Whole numbers up to six digits in full, as %g writes them: 100, not 1e+02.
+    const int wholeDigits = int(std::floor(std::log10(std::fabs(double(value))))) + 1;
+    if (wholeDigits > digits && wholeDigits <= 6) digits = wholeDigits;
+    std::snprintf(text, sizeof text, "%.*g", digits, double(value));
     return text;
 }
 

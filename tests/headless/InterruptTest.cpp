@@ -143,7 +143,7 @@ protected:
         // Read and write: opening never waits for the other end.
         const int pipe = ::open(folder_.file("release").c_str(), O_RDWR);
         ASSERT_GE(pipe, 0);
-        ASSERT_EQ(::write(pipe, "g", 1), 1);
+        ASSERT_EQ(::write(pipe, "g\n", 2), 2);  // a line, for the ffmpeg stand-in's read
         releaseEnd_ = pipe;  // kept open until the run has ended, so the byte stays readable
     }
 

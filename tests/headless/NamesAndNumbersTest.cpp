@@ -127,8 +127,9 @@ TEST(CommandLine, SuggestsTheNearestCommandOptionOrFlag) {
         EXPECT_NE(tool->wait(), 0);
         const std::string errors = tool->errorOutput();
         EXPECT_NE(errors.find(test.message), std::string::npos) << test.arguments[0] << ":\n" << errors;
-        if (std::string(test.message).find("did you mean") == std::string::npos)
+        if (std::string(test.message).find("did you mean") == std::string::npos) {
             EXPECT_EQ(errors.find("did you mean"), std::string::npos) << errors;
+        }
     }
 }
 

@@ -291,8 +291,7 @@ TEST_F(PreviewWindowTest, SteppedFramesEqualTheRenderOfThePrintedCommand) {
                                 "set Skeleton=1\nset Background=White\nstep 5\nsave " + saved + "\ncopy-command\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.all();
     EXPECT_EQ(printedCommand(run), std::string(ffglhostPath()) + " render " + tessivalinePluginPath() + " -i " + clip +
-                                       " --set Skeleton=1 --set Background=White -n 6 -o " +
-                                       folder_.file("clip-preview.mp4"));
+                                       " --set Skeleton=1 --set Background=White -n 6 -o clip-preview.mp4");
 
     const std::string frames = folder_.file("render_%04d.png");
     const ToolRun render = runFfglhost({"render", tessivalinePluginPath(), "-i", clip, "--set", "Skeleton=1", "--set",
@@ -336,8 +335,7 @@ TEST_F(PreviewWindowTest, AChainShowsEachPluginsControlsAndPrintsItsCommand) {
     EXPECT_NE(red->find("= 0.7"), std::string::npos) << *red;
     EXPECT_EQ(printedCommand(run), std::string(ffglhostPath()) + " render " + testPluginPath() + " " +
                                        testPluginPath() + " -i " + clip +
-                                       " --set 1:Red=0.7 --set 2:Mode=Copy -n 3 -o " +
-                                       folder_.file("clip-preview.mp4"));
+                                       " --set 1:Red=0.7 --set 2:Mode=Copy -n 3 -o clip-preview.mp4");
     // (Clear is the first's default: the command leaves it out.)
     const ToolRun render = runFfglhost({"render", testPluginPath(), testPluginPath(), "-i", clip, "--set", "1:Red=0.7",
                                         "--set", "2:Mode=Copy", "-n", "3", "-o",
