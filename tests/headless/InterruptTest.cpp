@@ -216,3 +216,28 @@ INSTANTIATE_TEST_SUITE_P(Moments, InterruptTest, ::testing::ValuesIn(kInterrupts
                          [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// An encoder that dies without a word: the error says how it ended, and nothing is left.
+TEST(EncoderFailure, SaysHowFfmpegEndedWhenItSaidNothing) {
+    std::string reason;
+    if (!headless::GlContext::createEgl(reason)) GTEST_SKIP() << "no OpenGL 4.1 context available: " << reason;
+    ScratchFolder folder;
+    std::string error;
+    ASSERT_TRUE(headless::savePng(folder.file("in.png"), gradientImage(32, 18), error)) << error;
+    std::filesystem::create_directories(folder.path() / "bin");
+    std::filesystem::create_directories(folder.path() / "out");
+    std::ofstream(folder.path() / "bin" / "ffmpeg") << "#!/bin/sh\nkill -9 $$\n";
+    std::filesystem::permissions(folder.path() / "bin" / "ffmpeg", std::filesystem::perms::owner_all);
+    const ToolRun run = runFfglhost({"--gl", "egl", "render", passthroughPluginPath(), "-i", folder.file("in.png"), "-o",
+                                     folder.file("out/clip.mp4"), "-n", "30", "-q"},
+                                    {{"PATH", folder.file("bin") + ":" + std::getenv("PATH")}});
+    EXPECT_EQ(run.exitCode, 1) << run.all();
+    EXPECT_NE(run.errors.find("failed: ffmpeg said nothing and ended with exit status 137 (signal 9: Killed)"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(filesIn(folder.path() / "out").empty()) << run.errors;
+}
+
+}  // namespace
