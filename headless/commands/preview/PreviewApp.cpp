@@ -742,6 +742,7 @@ int PreviewApp::run() {
     startPlayback();
     // An interrupt closes the window as its close button does.
     while (!window_->closeRequested() && !interruptRequested()) runWindowFrame();
+    if (interruptRequested() && !recording_) std::cerr << "ffglhost: interrupted\n";
     finishRecording();
     playback_.release();
     compositor_.release();
