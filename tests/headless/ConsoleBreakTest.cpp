@@ -51,7 +51,43 @@ bool appears(const std::string& path) {
     return false;
 }
 
-class ConsoleBreakTest : public ::testing::TestWithParam<BreakCase> {};
+// Ctrl-Break travels through a console the sender shares with ffglhost.exe, which inherits
+// this program's: a program run without one (as under ctest) makes one of its own first.
+// Where no console control event arrives at all (Wine's consoles without a terminal, so far),
+// the cases are skipped, saying so, rather than passed on the fallback that ends the process.
+HANDLE breakArrived = nullptr;
+
+BOOL WINAPI onBreak(DWORD event) {
+    if (event != CTRL_BREAK_EVENT) return FALSE;
+    ::SetEvent(breakArrived);
+    return TRUE;
+}
+
+bool consoleEventsArrive() {
+    breakArrived = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ::SetConsoleCtrlHandler(onBreak, TRUE);
+    const bool arrived = ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0) &&
+                         ::WaitForSingleObject(breakArrived, 5000) == WAIT_OBJECT_0;
+    ::SetConsoleCtrlHandler(onBreak, FALSE);
+    ::CloseHandle(breakArrived);
+    return arrived;
+}
+
+class ConsoleBreakTest : public ::testing::TestWithParam<BreakCase> {
+protected:
+    static void SetUpTestSuite() {
+        if (!::GetConsoleWindow()) ::AllocConsole();
+        deliverable_ = consoleEventsArrive();
+    }
+    void SetUp() override {
+        if (!deliverable_)
+            GTEST_SKIP() << "no console control event arrives here (GenerateConsoleCtrlEvent reaches not even this "
+                            "process), so none can reach ffglhost.exe";
+    }
+    static bool deliverable_;
+};
+
+bool ConsoleBreakTest::deliverable_ = false;
 
 TEST_P(ConsoleBreakTest, StopsWithTheLineAndLeavesTheFolderAsItWas) {
     const BreakCase& test = GetParam();
