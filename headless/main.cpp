@@ -7,6 +7,7 @@
 //
 // Each command lives in a folder of its own under commands/ and is one line of kCommands.
 #include "headless/commands/Command.h"
+#include "headless/commands/CommandLineHints.h"
 #include "headless/commands/check/CheckArguments.h"
 #include "headless/commands/info/InfoArguments.h"
 #include "headless/commands/preview/PreviewArguments.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     ProgramArguments arguments(argc, argv);
     CLI::App app{std::string("ffglhost: load an FFGL 2 plug-in headlessly (") + kContextsInBrief +
                  "), describe it, render pictures and videos through it, and generate test footage"};
+    app.failure_message(commandLineFailure);  // before the commands, which take it from here
     app.require_subcommand(1);
     app.fallthrough();  // --gl may also follow the subcommand
     std::string backendName = headless::glBackendName(headless::defaultGlBackend());
@@ -96,7 +98,6 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& problem) {
         return app.exit(problem);
     }
-    watchForInterrupts();
 
     ProgramSettings settings;
     if (arguments.count() > 0) settings.program = arguments.values()[0];
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         if (!*commandLines[i]) continue;
         reportCrashesFor(*commands[i], settings.backend);
+        watchForInterrupts(commands[i]->stopsWhenInterrupted() ? InterruptResponse::Flag : InterruptResponse::AtOnce);
         return commands[i]->run(settings);
     }
     return 1;  // require_subcommand(1) lets no line through without one

@@ -33,6 +33,9 @@ public:
     // Adds the subcommand and its options, which fill this object when the line is parsed.
     virtual CLI::App& addTo(CLI::App& program) = 0;
     virtual CrashReporting crashReporting() const { return CrashReporting::OneLine; }
+    // Whether run() checks interruptRequested() and stops by itself, deleting what it left
+    // unfinished; otherwise an interrupt ends the process at once (see os/InterruptFlag.h).
+    virtual bool stopsWhenInterrupted() const { return false; }
     // The process's exit status.
     virtual int run(const ProgramSettings& settings) = 0;
 };

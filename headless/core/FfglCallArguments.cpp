@@ -1,6 +1,7 @@
 #include "headless/core/FfglCallArguments.h"
 
 #include "headless/core/MixedValue.h"
+#include "headless/core/ShortestNumber.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +10,12 @@
 namespace headless {
 namespace {
 
+std::string number(float value) {
+    return shortestNumber(value);
+}
+
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    return shortestNumber(value);
 }
 
 std::string index(FFUInt32 value) {

@@ -1,6 +1,8 @@
 #include "headless/core/ParameterTable.h"
 
+#include "headless/core/NearestName.h"
 #include "headless/core/PluginInstance.h"
+#include "headless/core/ShortestNumber.h"
 #include "headless/core/TrimmedText.h"
 
 #include <algorithm>
@@ -46,13 +48,6 @@ bool parseSwitch(const std::string& text, float& value) {
         return true;
     }
     return false;
-}
-
-// 0.5, 100, 1e+06: as short as the number allows.
-std::string shortNumber(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
-    return text;
 }
 
 std::string quoted(const std::string& text) {
@@ -113,18 +108,32 @@ bool ParameterTable::resolve(const std::string& nameEqualsValue, ParameterAssign
                    error);
 }
 
+std::vector<std::string> ParameterTable::names() const {
+    std::vector<std::string> names;
+    for (const auto& parameter : parameters_) {
+        names.push_back(parameter.name);
+        if (!parameter.displayName.empty() && parameter.displayName != parameter.name)
+            names.push_back(parameter.displayName);
+    }
+    return names;
+}
+
+std::string ParameterTable::unknownParameterText(const std::string& name) const {
+    const std::string suggestion = didYouMean(name, names());
+    return "unknown parameter " + quoted(name) + "; " + (suggestion.empty() ? "valid parameters: " + listNames() : suggestion);
+}
+
 bool ParameterTable::resolve(const std::string& name, const std::string& value, ParameterAssignment& assignment,
                              std::string& error) const {
     const ParameterDescription* parameter = find(name);
     if (!parameter) {
-        error = "unknown parameter " + quoted(name) + "; valid parameters: " + listNames();
+        error = unknownParameterText(name);
         return false;
     }
     assignment = ParameterAssignment{};
     assignment.index = parameter->index;
     assignment.parameterName = parameter->name;
     const std::string where = "parameter " + quoted(parameter->name);
-
     switch (parameter->type) {
         case FF_TYPE_TEXT:
         case FF_TYPE_FILE:
@@ -140,39 +149,46 @@ bool ParameterTable::resolve(const std::string& name, const std::string& value, 
             error = "value " + quoted(value) + " for " + where + " (" + parameterTypeName(parameter->type) +
                     ") is not one of: on, off, true, false, yes, no, 1, 0";
             return false;
-        case FF_TYPE_OPTION: {
-            const auto& options = parameter->options;
-            const ParameterOption* chosen = nullptr;
-            for (const auto& option : options)
-                if (!chosen && option.label == value) chosen = &option;
-            const std::string wanted = lowercase(value);
-            for (const auto& option : options)
-                if (!chosen && lowercase(option.label) == wanted) chosen = &option;
-            unsigned long element = 0;
-            if (!chosen && parseWholeNumber(value, element) && element < options.size()) chosen = &options[element];
-            if (chosen) {
-                assignment.value = chosen->value;
-                return true;
-            }
-            error = "unknown option " + quoted(value) + " for " + where + "; valid options: " +
-                    (options.empty() ? std::string("(none)") : listOptionLabels(*parameter));
-            return false;
-        }
-        default:
-            if (parseNumber(value, assignment.value)) {
-                if (allowOutOfRange_ || !parameter->hasRange ||
-                    (assignment.value >= parameter->min && assignment.value <= parameter->max))
-                    return true;
-                error = "value " + quoted(value) + " for " + where + " is outside its range, " +
-                        shortNumber(parameter->min) + " to " + shortNumber(parameter->max) +
-                        " (--allow-out-of-range hands it on as it is)";
-                return false;
-            }
-            error = "value " + quoted(value) + " for " + where + " is not a number";
-            if (parameter->hasRange)
-                error += " (range " + std::to_string(parameter->min) + " to " + std::to_string(parameter->max) + ")";
-            return false;
+        case FF_TYPE_OPTION: return resolveOption(*parameter, value, assignment.value, error);
+        default: return resolveNumber(*parameter, value, assignment.value, error);
     }
+}
+
+bool ParameterTable::resolveOption(const ParameterDescription& parameter, const std::string& value, float& chosenValue,
+                                   std::string& error) const {
+    const auto& options = parameter.options;
+    const ParameterOption* chosen = nullptr;
+    for (const auto& option : options)
+        if (!chosen && option.label == value) chosen = &option;
+    const std::string wanted = lowercase(value);
+    for (const auto& option : options)
+        if (!chosen && lowercase(option.label) == wanted) chosen = &option;
+    unsigned long element = 0;
+    if (!chosen && parseWholeNumber(value, element) && element < options.size()) chosen = &options[element];
+    if (chosen) {
+        chosenValue = chosen->value;
+        return true;
+    }
+    std::vector<std::string> labels;
+    for (const auto& option : options) labels.push_back(option.label);
+    const std::string suggestion = didYouMean(value, labels);
+    error = "unknown option " + quoted(value) + " for parameter " + quoted(parameter.name) + "; " +
+            (!suggestion.empty() ? suggestion
+                                 : "valid options: " + (options.empty() ? std::string("(none)") : listOptionLabels(parameter)));
+    return false;
+}
+
+bool ParameterTable::resolveNumber(const ParameterDescription& parameter, const std::string& value, float& number,
+                                   std::string& error) const {
+    const std::string where = "value " + quoted(value) + " for parameter " + quoted(parameter.name);
+    const std::string range = shortestNumber(parameter.min) + " to " + shortestNumber(parameter.max);
+    if (!parseNumber(value, number)) {
+        error = where + " is not a number" + (parameter.hasRange ? " (range " + range + ")" : "");
+        return false;
+    }
+    if (allowOutOfRange_ || !parameter.hasRange || (number >= parameter.min && number <= parameter.max)) return true;
+    error = where + " is outside its range, " + range + " (--allow-out-of-range hands it on as it is)";
+    return false;
 }
 
 }  // namespace headless

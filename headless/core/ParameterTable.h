@@ -1,6 +1,7 @@
 // A plug-in's parameters by name: finds a parameter by its name or display name, and turns
 // "Name=Value" text into the value to send, in the parameter's own units (numbers as given,
-// options by label or element index, booleans as on/off). Errors list what is valid.
+// options by label or element index, booleans as on/off). Errors suggest the nearest valid
+// name when one is near, and list what is valid otherwise.
 #pragma once
 
 #include "headless/core/ParameterAssignment.h"
@@ -34,12 +35,22 @@ public:
 
     // "Brightness, Mode, Background (shown as "Back")" — for error messages.
     std::string listNames() const;
+    // Every name and display name, for suggestions.
+    std::vector<std::string> names() const;
+    // "unknown parameter "Treshold"; did you mean "Threshold"?", or with no name near, the
+    // list of valid ones.
+    std::string unknownParameterText(const std::string& name) const;
 
     // Whether resolve hands on numbers outside a parameter's declared range (refused by
     // default, with the range in the error).
     void allowOutOfRange(bool allow) { allowOutOfRange_ = allow; }
 
 private:
+    bool resolveOption(const ParameterDescription& parameter, const std::string& value, float& chosenValue,
+                       std::string& error) const;
+    bool resolveNumber(const ParameterDescription& parameter, const std::string& value, float& number,
+                       std::string& error) const;
+
     std::vector<ParameterDescription> parameters_;
     bool allowOutOfRange_ = false;
 };

@@ -1,6 +1,7 @@
-// Where rendered frames go: a PNG sequence or a video encoded by ffmpeg. Everything is
-// written under temporary names and renamed by finish(); a sink destroyed before finish()
-// (an error, an interrupt) deletes what it wrote.
+// Where rendered frames go: a PNG sequence or a video encoded by ffmpeg (with an input's sound
+// when asked). Everything is written under temporary names and renamed by finish(); a sink
+// destroyed before finish() (an error, an interrupt) deletes what it wrote, and so does a
+// finish() during which an interrupt came (see os/InterruptFlag.h).
 //
 // Frames are handed over as they should be stored: straight alpha when keepsAlpha(), and
 // otherwise colour over black (premultiplied colour; alpha is dropped). Rows bottom-up. A
@@ -8,12 +9,14 @@
 // the colour it is tagged with.
 #pragma once
 
+#include "headless/media/AudioTrack.h"
 #include "headless/media/ImageIO.h"
 #include "headless/media/OutputFormat.h"
 #include "headless/media/VideoColour.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ffglhost {
@@ -30,6 +33,7 @@ struct SinkSettings {
     // A PNG sequence replaces the files of the sequence already there, stale frames included,
     // once it is complete (whoever opens it checked that it may: see checkOutputFree).
     bool replacesSequence = false;
+    std::optional<AudioCopy> audio;  // a video's sound, from an input
 };
 
 class FrameSink {

@@ -5,6 +5,7 @@
 // stream's own YUV planes (see VideoColour.h).
 #pragma once
 
+#include "headless/media/AudioTrack.h"
 #include "headless/media/ImageIO.h"
 #include "headless/media/VideoColour.h"
 
@@ -26,6 +27,7 @@ struct SourceInfo {
     std::string description;                    // for messages: "video in.mp4 (h264, yuv420p)"
     std::optional<VideoColour> colour;          // a video's, as ffmpeg decodes it (when it can be named)
     std::optional<PlanarLayout> planes;         // set when frames come as planes: use nextPlanes()
+    std::optional<AudioTrack> audio;            // a video's first audio stream, if it has one
 };
 
 class FrameSource {

@@ -4,6 +4,7 @@
 
 #include "headless/media/OutputPath.h"
 #include "headless/media/VideoEncoder.h"
+#include "headless/os/InterruptFlag.h"
 #include "headless/os/PendingFile.h"
 
 #include <filesystem>
@@ -28,6 +29,10 @@ public:
         if (pending_.empty()) {
             error = "no frames were rendered";
             return false;
+        }
+        if (interruptRequested()) {
+            error = "interrupted before the frames were renamed";
+            return false;  // the destructor deletes them
         }
         for (auto& file : pending_)
             if (!file.commit(error)) return false;

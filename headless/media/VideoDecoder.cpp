@@ -165,6 +165,7 @@ std::unique_ptr<FrameSource> openVideoDecoder(const std::string& path, ColourPat
         info.planes = planarLayoutFor(video.pixelFormat);
         if (info.planes && !info.planes->fitsFourSampleTexels(info.width)) info.planes.reset();
     }
+    info.audio = probeAudioTrack(path);
     return std::make_unique<VideoDecoder>(path, std::move(info));
 }
 

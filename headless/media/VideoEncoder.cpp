@@ -1,6 +1,7 @@
 #include "headless/media/VideoEncoder.h"
 
 #include "headless/os/ChildProcess.h"
+#include "headless/os/InterruptFlag.h"
 #include "headless/os/PendingFile.h"
 
 #include <algorithm>
@@ -27,8 +28,7 @@ public:
             return false;
         }
         if (ffmpeg_->write(bytes, count)) return true;
-        ffmpeg_->wait();
-        error = "encoding " + file_.finalPath() + " failed: ffmpeg says: " + ffmpeg_->errorOutput();
+        error = failure();
         return false;
     }
 
@@ -48,19 +48,20 @@ public:
         }
         // The pipe carries rows top-down.
         if (ffmpeg_->writeRowsReversed(frame.rgba.data(), rowBytes_, frame.height)) return true;
-        ffmpeg_->wait();
-        error = "encoding " + file_.finalPath() + " failed: ffmpeg says: " + ffmpeg_->errorOutput();
+        error = failure();
         return false;
     }
 
     bool finish(std::string& writtenPaths, std::string& error) override {
         ffmpeg_->closeInput();
-        const int exitCode = ffmpeg_->wait();
-        const std::string messages = ffmpeg_->errorOutput();
+        if (ffmpeg_->wait() != 0) {
+            error = failure();
+            return false;
+        }
         ffmpeg_.reset();
-        if (exitCode != 0) {
-            error = "encoding " + file_.finalPath() + " failed (ffmpeg exit code " + std::to_string(exitCode) + ")" +
-                    (messages.empty() ? "" : ": " + messages);
+        if (interruptRequested()) {
+            error = "interrupted while " + file_.finalPath() + " was being finished";
+            file_.discard();
             return false;
         }
         if (!file_.commit(error)) return false;
@@ -69,6 +70,15 @@ public:
     }
 
 private:
+    // Why ffmpeg stopped taking frames or failed to finish: what it said, else how it ended.
+    std::string failure() {
+        const int exitCode = ffmpeg_->wait();
+        const std::string messages = ffmpeg_->errorOutput();
+        return "encoding " + file_.finalPath() + " failed: " +
+               (messages.empty() ? "ffmpeg said nothing and ended with " + describeExitCode(exitCode)
+                                 : "ffmpeg says: " + messages + " (" + describeExitCode(exitCode) + ")");
+    }
+
     SinkSettings settings_;
     PendingFile file_;
     std::unique_ptr<ChildProcess> ffmpeg_;
@@ -135,9 +145,14 @@ std::unique_ptr<FrameSink> openVideoEncoder(const SinkSettings& settings, std::s
         arguments.insert(arguments.end(), {"-colorspace", matrixTag(settings.colour.matrix), "-color_range",
                                            rangeTag(settings.colour.range)});
     arguments.insert(arguments.end(), {"-i", "-"});
+    if (settings.audio)
+        for (auto& argument : audioInputArguments(*settings.audio)) arguments.push_back(std::move(argument));
     for (auto& argument :
          encoderArguments(settings.format.codec, settings.width, settings.height, settings.colour, planar))
         arguments.push_back(std::move(argument));
+    if (settings.audio)
+        for (auto& argument : audioOutputArguments(*settings.audio, settings.format.muxer))
+            arguments.push_back(std::move(argument));
     arguments.insert(arguments.end(), {"-f", settings.format.muxer, file.temporaryPath()});
     auto ffmpeg = ChildProcess::start(arguments, feedingItsInput(), error);
     if (!ffmpeg) return nullptr;

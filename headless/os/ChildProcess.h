@@ -60,6 +60,8 @@ public:
     // Asks the child to stop as Ctrl-C would (SIGINT; on Windows Ctrl-Break, or ending it with
     // code 130 where no console can carry that), if it still runs.
     void interrupt();
+    // Asks the child to end (SIGTERM; on Windows as interrupt()), if it still runs.
+    void terminate();
     // Ends the child at once (SIGKILL; on Windows TerminateProcess with code 137), if it still runs.
     void kill();
 

@@ -1,6 +1,11 @@
 // ChildProcess on POSIX systems: posix_spawnp with pipes for standard input and output,
-// and an unlinked temporary file for standard error.
+// and an unlinked temporary file for standard error. Each child is the leader of a process
+// group of its own: the terminal's Ctrl-C reaches this process only, which then stops its
+// children itself (see InterruptFlag.h). Running children are remembered for an abrupt end
+// (CrashHandler.h) from their start until they are reaped.
 #include "headless/os/ChildProcess.h"
+
+#include "headless/os/CrashHandler.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -132,15 +137,18 @@ void connectStreams(posix_spawn_file_actions_t& actions, const ChildProcessOptio
     posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
 }
 
-// The child starts with default signal handling, whatever this process changed.
-void restoreDefaultSignals(posix_spawnattr_t& attributes) {
+// The child starts with default signal handling and an empty signal mask, whatever this
+// process changed, as the leader of a new process group.
+void prepareAttributes(posix_spawnattr_t& attributes) {
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
+    for (int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signalNumber);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 }
 
 // posix_spawnp's answer: 0, or the error number.
@@ -151,7 +159,7 @@ int spawn(const std::vector<std::string>& arguments, const ChildProcessOptions& 
     connectStreams(actions, options, pipes, errorFd);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    restoreDefaultSignals(attributes);
+    prepareAttributes(attributes);
     std::vector<std::string> argumentCopies = arguments;
     std::vector<char*> argv = pointersTo(argumentCopies);
     std::vector<std::string> environment = environmentWith(options.environment);
@@ -188,6 +196,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
                 (spawned == ENOENT ? " (is it installed? scripts/install-deps.sh installs it)" : "");
         return nullptr;
     }
+    rememberRunningChild(native.pid);
     closeFd(pipes.input[0]);
     closeFd(pipes.output[1]);
     native.inputFd = pipes.input[1];
@@ -282,16 +291,22 @@ int ChildProcess::wait() {
     while (::waitpid(native.pid, &status, 0) < 0) {
         if (errno != EINTR) {
             native.reaped = true;
+            forgetRunningChild(native.pid);
             return native.exitCode;
         }
     }
     native.reaped = true;
+    forgetRunningChild(native.pid);
     native.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     return native.exitCode;
 }
 
 void ChildProcess::interrupt() {
     if (native_->pid > 0 && !native_->reaped) ::kill(native_->pid, SIGINT);
+}
+
+void ChildProcess::terminate() {
+    if (native_->pid > 0 && !native_->reaped) ::kill(native_->pid, SIGTERM);
 }
 
 void ChildProcess::kill() {

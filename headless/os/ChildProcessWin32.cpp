@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include "headless/os/CrashHandler.h"
 #include "headless/os/WideText.h"
 #include "headless/os/Win32ErrorText.h"
 
@@ -366,6 +367,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
     ::CloseHandle(started.hThread);
     native.process = started.hProcess;
     native.processId = started.dwProcessId;
+    rememberRunningChild(reinterpret_cast<std::intptr_t>(native.process));
     return child;
 }
 
@@ -383,6 +385,7 @@ void ChildProcess::closePipes() {
 }
 
 void ChildProcess::closeNative() {
+    if (native_->process) forgetRunningChild(reinterpret_cast<std::intptr_t>(native_->process));
     closeHandle(native_->process);
     closeHandle(native_->errorFile);
 }
@@ -446,6 +449,10 @@ void ChildProcess::interrupt() {
     if (!native.process || native.reaped) return;
     if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, native.processId))
         ::TerminateProcess(native.process, kInterruptedExitCode);
+}
+
+void ChildProcess::terminate() {
+    interrupt();
 }
 
 void ChildProcess::kill() {

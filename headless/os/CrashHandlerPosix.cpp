@@ -1,13 +1,15 @@
 // The crash handler on POSIX systems: sigaction for the faults a plug-in can cause, run on an
 // alternate signal stack (a plug-in that overflowed its stack leaves none to run on). Only
-// async-signal-safe calls: write, unlink, _exit. The line goes to standard error as it was
+// async-signal-safe calls: write, kill, waitpid, unlink, _exit. The line goes to standard error as it was
 // when the handler was installed, not to where the plug-in's output is being captured.
 #include "headless/os/CrashHandler.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace ffglhost {
@@ -54,7 +56,7 @@ void onFault(int signalNumber) {
     const char* name = faultName(signalNumber);
     writeAll(errorOutput, name, std::strlen(name));
     writeAll(errorOutput, line.after, std::strlen(line.after));
-    for (const std::string& path : pendingFilesToDelete()) ::unlink(path.c_str());
+    if (claimListsForAbruptEnd(0)) removeWhatIsUnfinished();
     ::_exit(kPluginCrashExitCode);
 }
 
@@ -64,6 +66,20 @@ int keptCopy(int file) {
 }
 
 }  // namespace
+
+void removeWhatIsUnfinished() {
+    for (int slot = 0; slot < kRememberedChildSlots; ++slot)
+        if (const pid_t child = pid_t(rememberedChild(slot)); child > 0) ::kill(child, SIGKILL);
+    for (int slot = 0; slot < kRememberedChildSlots; ++slot)
+        if (const pid_t child = pid_t(rememberedChild(slot)); child > 0)
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+    for (const std::string& path : pendingFilesToDelete()) ::unlink(path.c_str());
+}
+
+void writeToKeptErrorOutput(const char* text) {
+    writeAll(errorOutput, text, std::strlen(text));
+}
 
 void installCrashHandler() {
     errorOutput = keptCopy(STDERR_FILENO);

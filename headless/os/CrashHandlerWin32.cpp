@@ -2,7 +2,8 @@
 // instructions, divisions by zero, stack overflows...) and a SIGABRT handler for abort().
 // Exceptions the plug-in handles itself never reach the filter. The line is written with
 // WriteFile to the standard error handle the process had when the handler was installed, the
-// files in progress are deleted with DeleteFileW, and the process ends at once.
+// children still running are ended, the files in progress are deleted with DeleteFileW, and the
+// process ends at once.
 #include "headless/os/CrashHandler.h"
 
 #include <windows.h>
@@ -48,10 +49,7 @@ void writeAll(HANDLE file, const char* text, std::size_t size) {
     writeAll(errorOutput, line.before, std::strlen(line.before));
     writeAll(errorOutput, fault, std::strlen(fault));
     writeAll(errorOutput, line.after, std::strlen(line.after));
-    for (const std::string& path : pendingFilesToDelete()) {
-        const int length = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, widePath, int(std::size(widePath)));
-        if (length > 0) ::DeleteFileW(widePath);
-    }
+    if (claimListsForAbruptEnd(0)) removeWhatIsUnfinished();
     ::TerminateProcess(::GetCurrentProcess(), kPluginCrashExitCode);
     ::ExitProcess(kPluginCrashExitCode);
 }
@@ -81,6 +79,23 @@ HANDLE keptCopy(DWORD which) {
 }
 
 }  // namespace
+
+void removeWhatIsUnfinished() {
+    // Each token is a process handle that ChildProcess holds open while it remembers it.
+    for (int slot = 0; slot < kRememberedChildSlots; ++slot)
+        if (const std::intptr_t child = rememberedChild(slot)) ::TerminateProcess(HANDLE(child), 137);
+    for (int slot = 0; slot < kRememberedChildSlots; ++slot)
+        if (const std::intptr_t child = rememberedChild(slot)) ::WaitForSingleObject(HANDLE(child), 5000);
+    for (const std::string& path : pendingFilesToDelete()) {
+        const int length = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, widePath, int(std::size(widePath)));
+        if (length > 0) ::DeleteFileW(widePath);
+    }
+}
+
+void writeToKeptErrorOutput(const char* text) {
+    writeAll(errorOutput == INVALID_HANDLE_VALUE ? ::GetStdHandle(STD_ERROR_HANDLE) : errorOutput, text,
+             std::strlen(text));
+}
 
 void installCrashHandler() {
     errorOutput = keptCopy(STD_ERROR_HANDLE);

@@ -1,5 +1,6 @@
 #include "headless/session/ChainSettings.h"
 
+#include "headless/core/NearestName.h"
 #include "headless/core/TrimmedText.h"
 
 #include <cctype>
@@ -55,7 +56,15 @@ bool routeSetting(const std::vector<const headless::ParameterTable*>& tables, co
         return true;
     }
     if (having.empty()) {
-        error = "unknown parameter \"" + name + "\": no plug-in of the chain has it; valid parameters:";
+        std::vector<std::string> all;
+        for (const auto* table : tables)
+            for (const auto& valid : table->names()) all.push_back(valid);
+        error = "unknown parameter \"" + name + "\": no plug-in of the chain has it; ";
+        if (const std::string suggestion = headless::didYouMean(name, all); !suggestion.empty()) {
+            error += suggestion;
+            return false;
+        }
+        error += "valid parameters:";
         for (std::size_t i = 0; i < tables.size(); ++i)
             error += (i > 0 ? ";" : "") + std::string(" of ") + std::to_string(i + 1) + " (" + names[i] +
                      "): " + tables[i]->listNames();

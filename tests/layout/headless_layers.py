@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks how the headless host's files use each other.
+"""Checks how the headless host's files use each other, and that no folder holds more than
+MOST_FILES of them.
 
 The folders under headless/ are layers, bottom up: os, gl, core, media, session, commands;
 main.cpp sits on top. A file may include headers of its own layer and of the layers below it,
@@ -18,6 +19,7 @@ LAYERS = ["os", "gl", "core", "media", "session", "commands"]
 TOP = len(LAYERS)  # main.cpp and anything else at the folder's root
 INCLUDE = re.compile(r'^\s*#\s*include\s+"headless/([^"]+)"', re.M)
 SYSTEM_SUFFIXES = ("Posix", "Win32", "Linux", "Windows")
+MOST_FILES = 30
 
 
 def layer_of(relative):
@@ -96,6 +98,13 @@ def check(folder):
             other = piece_of(included)
             if other != piece:
                 graph[piece].add(other)
+    sizes = {}
+    for path in folder.rglob("*"):
+        if path.suffix in (".h", ".cpp"):
+            sizes[path.parent] = sizes.get(path.parent, 0) + 1
+    for parent, count in sorted(sizes.items()):
+        if count > MOST_FILES:
+            faults.append(f"{parent.relative_to(folder).as_posix() or '.'}/: {count} files, more than {MOST_FILES}")
     for group in find_loops(graph):
         faults.append("pieces that use each other: " + ", ".join(group))
     return faults

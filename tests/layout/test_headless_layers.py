@@ -44,6 +44,10 @@ class LayerCheck(unittest.TestCase):
          {"gl/C.h": [], "gl/CLinux.cpp": ["gl/D.h"], "gl/D.h": ["gl/C.h"]}, "pieces that use each other: gl/C, gl/D"),
         ("an include of a file that is not there",
          {"os/A.cpp": ["os/Gone.h"]}, "os/A.cpp: includes headless/os/Gone.h, which does not exist"),
+        ("a folder of thirty files",
+         {f"media/M{i}.h": [] for i in range(30)}, None),
+        ("a folder of thirty-one files",
+         {f"media/M{i}.h": [] for i in range(31)}, "media/: 31 files, more than 30"),
     ]
 
     def test_cases(self):

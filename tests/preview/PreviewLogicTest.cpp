@@ -1,12 +1,12 @@
 // The preview's logic without a window: what the render command carries for each history of
 // parameter changes, how it is quoted, the transport clock, scripts, file names, and which
 // colour components the panel shows as one colour control.
-#include "headless/commands/preview/ColourGroups.h"
-#include "headless/commands/preview/FrameClock.h"
-#include "headless/commands/preview/InputName.h"
-#include "headless/commands/preview/ParameterHistory.h"
-#include "headless/commands/preview/PreviewScript.h"
-#include "headless/commands/preview/RenderCommandLine.h"
+#include "headless/commands/preview/logic/ColourGroups.h"
+#include "headless/commands/preview/logic/FrameClock.h"
+#include "headless/commands/preview/logic/InputName.h"
+#include "headless/commands/preview/logic/ParameterHistory.h"
+#include "headless/commands/preview/logic/PreviewScript.h"
+#include "headless/commands/preview/logic/RenderCommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -442,3 +442,21 @@ TEST(ColourGroups, AColourIsThreeOrFourFractions) {
 }
 
 }  // namespace
+
+// The copied render command writes into the current folder, never beside the input (a clip
+// from a system folder would have it write there), numbered when the name is taken.
+TEST(RenderCommandLine, TheOutputGoesIntoTheCurrentFolder) {
+    const auto folder = std::filesystem::temp_directory_path() / "preview_logic_current_folder";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    using ffglhost::preview::defaultRenderOutput;
+    EXPECT_EQ(defaultRenderOutput({"/usr/share/doc/opencv-doc/examples/data/vtest.avi"}), "vtest-preview.mp4");
+    EXPECT_EQ(defaultRenderOutput({"shots/take_%04d.png"}), "take-preview.mp4");
+    std::ofstream("vtest-preview.mp4") << "x";
+    std::ofstream("vtest-preview-0001.mp4") << "x";
+    EXPECT_EQ(defaultRenderOutput({"/usr/share/doc/opencv-doc/examples/data/vtest.avi"}), "vtest-preview-0002.mp4");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}

@@ -291,8 +291,7 @@ TEST_F(PreviewWindowTest, SteppedFramesEqualTheRenderOfThePrintedCommand) {
                                 "set Skeleton=1\nset Background=White\nstep 5\nsave " + saved + "\ncopy-command\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.all();
     EXPECT_EQ(printedCommand(run), std::string(ffglhostPath()) + " render " + tessivalinePluginPath() + " -i " + clip +
-                                       " --set Skeleton=1 --set Background=White -n 6 -o " +
-                                       folder_.file("clip-preview.mp4"));
+                                       " --set Skeleton=1 --set Background=White -n 6 -o clip-preview.mp4");
 
     const std::string frames = folder_.file("render_%04d.png");
     const ToolRun render = runFfglhost({"render", tessivalinePluginPath(), "-i", clip, "--set", "Skeleton=1", "--set",
@@ -336,8 +335,7 @@ TEST_F(PreviewWindowTest, AChainShowsEachPluginsControlsAndPrintsItsCommand) {
     EXPECT_NE(red->find("= 0.7"), std::string::npos) << *red;
     EXPECT_EQ(printedCommand(run), std::string(ffglhostPath()) + " render " + testPluginPath() + " " +
                                        testPluginPath() + " -i " + clip +
-                                       " --set 1:Red=0.7 --set 2:Mode=Copy -n 3 -o " +
-                                       folder_.file("clip-preview.mp4"));
+                                       " --set 1:Red=0.7 --set 2:Mode=Copy -n 3 -o clip-preview.mp4");
     // (Clear is the first's default: the command leaves it out.)
     const ToolRun render = runFfglhost({"render", testPluginPath(), testPluginPath(), "-i", clip, "--set", "1:Red=0.7",
                                         "--set", "2:Mode=Copy", "-n", "3", "-o",
@@ -416,6 +414,40 @@ TEST_F(PreviewWindowTest, ARecordingHoldsEveryFrameOfItsSeconds) {
     const std::string video = folder_.file("clip-preview-0001.mp4");
     ASSERT_TRUE(std::filesystem::exists(video)) << run.all();
     EXPECT_EQ(decodeVideo(video, 192, 108).size(), 6u);  // 0.2 s at 30 frames a second
+}
+
+// SIGINT and SIGTERM close the window as its close button does, while a recording is in
+// progress (the moment its line is printed): the recording is removed, nothing is left beside
+// the clip, and the exit status is the signal's.
+TEST_F(PreviewWindowTest, AnInterruptClosesTheWindowAndLeavesNoRecording) {
+    const std::string clip = makeClip();
+    const auto before = filesIn(folder_.path());
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        const std::string scriptPath = folder_.file("record.txt");
+        std::ofstream(scriptPath) << "record\nquit\n";
+        ffglhost::ChildProcessOptions options = ffglhost::readingItsOutput();
+        options.environment = {{"DISPLAY", xvfb_->display()}, {"FX_DEMO_CLOCK", "1"}};
+        std::string error;
+        auto child = ffglhost::ChildProcess::start({ffglhostPath(), "preview", passthroughPluginPath(), "-i", clip,
+                                                    "--record-seconds", "60", "--script", scriptPath},
+                                                   options, error);
+        ASSERT_TRUE(child) << error;
+        std::string printed;
+        char c = 0;
+        while (printed.find("recording ") == std::string::npos && child->read(&c, 1)) printed += c;
+        ASSERT_NE(printed.find("recording "), std::string::npos) << printed << child->errorOutput();
+        std::filesystem::remove(scriptPath);
+        if (signalNumber == SIGINT)
+            child->interrupt();
+        else
+            child->terminate();
+        printed += child->readAll();
+        const int exitCode = child->wait();
+        const std::string errors = child->errorOutput();
+        EXPECT_EQ(exitCode, 128 + signalNumber) << printed << errors;
+        EXPECT_NE(errors.find("interrupted; the unfinished recording"), std::string::npos) << errors;
+        EXPECT_EQ(filesIn(folder_.path()), before) << printed << errors;
+    }
 }
 
 TEST_F(PreviewWindowTest, APluginCrashIsReportedAsRenderReportsIt) {

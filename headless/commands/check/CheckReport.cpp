@@ -1,5 +1,6 @@
 #include "headless/commands/check/CheckReport.h"
 
+#include "headless/core/ShortestNumber.h"
 #include "headless/session/JsonText.h"
 
 #include <algorithm>
@@ -17,9 +18,7 @@ const char* verdictName(Verdict verdict) {
 }
 
 std::string detailNumber(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
-    return text;
+    return headless::shortestNumber(value);
 }
 
 std::string findingsText(const std::vector<std::string>& found, std::size_t shown, const char* separator) {

@@ -3,6 +3,7 @@
 #include "headless/core/ParameterTable.h"
 #include "headless/core/PluginInstance.h"
 #include "headless/core/PluginLibrary.h"
+#include "headless/core/ShortestNumber.h"
 #include "headless/session/CrashReport.h"
 #include "headless/session/PluginSession.h"
 #include "headless/session/TextTable.h"
@@ -18,9 +19,7 @@ namespace {
 constexpr std::uint32_t kProbeSize = 64;
 
 std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
-    return text;
+    return headless::shortestNumber(value);
 }
 
 std::string defaultColumn(const headless::ParameterDescription& parameter) {

@@ -9,8 +9,8 @@
 // left out.
 #pragma once
 
-#include "headless/commands/preview/ColourGroups.h"
-#include "headless/commands/preview/ParameterHistory.h"
+#include "headless/commands/preview/logic/ColourGroups.h"
+#include "headless/commands/preview/logic/ParameterHistory.h"
 
 #include <cstdint>
 #include <map>

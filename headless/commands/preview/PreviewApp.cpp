@@ -8,18 +8,19 @@
 // [SECTION] The loop
 #include "headless/commands/preview/PreviewCommand.h"
 
-#include "headless/commands/preview/ColourGroups.h"
-#include "headless/commands/preview/FrameClock.h"
-#include "headless/commands/preview/InputName.h"
+#include "headless/commands/preview/logic/ColourGroups.h"
+#include "headless/commands/preview/logic/FrameClock.h"
+#include "headless/commands/preview/logic/InputName.h"
 #include "headless/commands/preview/ParameterPanel.h"
 #include "headless/commands/preview/PreviewPlayback.h"
-#include "headless/commands/preview/PreviewScript.h"
+#include "headless/commands/preview/logic/PreviewScript.h"
 #include "headless/commands/preview/PreviewWindow.h"
 #include "headless/commands/preview/ViewCompositor.h"
 #include "headless/core/TrimmedText.h"
 #include "headless/media/FrameSink.h"
 #include "headless/media/ImageIO.h"
 #include "headless/media/OutputFormat.h"
+#include "headless/os/InterruptFlag.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -224,6 +225,11 @@ void PreviewApp::recordFrame() {
 
 void PreviewApp::finishRecording() {
     if (!recording_) return;
+    if (interruptRequested()) {
+        std::cerr << "ffglhost: interrupted; the unfinished recording " << recording_->path << " was removed\n";
+        recording_.reset();  // deletes what was written
+        return;
+    }
     std::string written, error;
     if (recording_->frames > 0 && recording_->sink->finish(written, error)) {
         lastMessage_ = "recorded " + written;
@@ -734,11 +740,14 @@ void PreviewApp::saveScreenshot(const std::string& path) {
 int PreviewApp::run() {
     if (!open()) return 1;
     startPlayback();
-    while (!window_->closeRequested()) runWindowFrame();
+    // An interrupt closes the window as its close button does.
+    while (!window_->closeRequested() && !interruptRequested()) runWindowFrame();
+    if (interruptRequested() && !recording_) std::cerr << "ffglhost: interrupted\n";
     finishRecording();
     playback_.release();
     compositor_.release();
     window_->close();
+    if (interruptRequested()) return interruptedExitCode();
     return failure_.empty() ? 0 : 1;
 }
 

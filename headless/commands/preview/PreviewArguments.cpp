@@ -19,6 +19,7 @@ public:
     }
     // The plug-ins run in the window's context, whatever --gl says.
     CrashReporting crashReporting() const override { return CrashReporting::OneLineWithoutBackends; }
+    bool stopsWhenInterrupted() const override { return true; }
     int run(const ProgramSettings& settings) override {
         options_.program = settings.program;
         if (rate_ > 0.0) options_.framesPerSecond = rate_;

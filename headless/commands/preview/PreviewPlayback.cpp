@@ -1,6 +1,6 @@
 #include "headless/commands/preview/PreviewPlayback.h"
 
-#include "headless/commands/preview/RenderCommandLine.h"
+#include "headless/commands/preview/logic/RenderCommandLine.h"
 #include "headless/core/PluginInstance.h"
 #include "headless/core/PluginLibrary.h"
 #include "headless/gl/GlFunctions.h"
@@ -214,7 +214,7 @@ bool PreviewPlayback::locate(const std::string& name, std::size_t& plugin,
     const std::string bare = routed.setting.substr(0, routed.setting.size() - 1);
     parameter = parameters_[plugin].find(bare);
     if (!parameter) {
-        error = "unknown parameter \"" + bare + "\"; valid parameters: " + parameters_[plugin].listNames();
+        error = parameters_[plugin].unknownParameterText(bare);
         return false;
     }
     return true;

@@ -6,7 +6,7 @@
 
 #include "headless/commands/preview/GpuFrameTimer.h"
 #include "headless/commands/preview/LoopingInput.h"
-#include "headless/commands/preview/ParameterHistory.h"
+#include "headless/commands/preview/logic/ParameterHistory.h"
 #include "headless/commands/preview/PreviewCommand.h"
 #include "headless/core/HostClock.h"
 #include "headless/core/ParameterTable.h"

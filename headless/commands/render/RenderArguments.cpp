@@ -21,6 +21,7 @@ public:
         addExtras(*command);
         return *command;
     }
+    bool stopsWhenInterrupted() const override { return true; }
     int run(const ProgramSettings& settings) override {
         options_.backend = settings.backend;
         if (frames_) options_.frames = frames_;
@@ -95,6 +96,9 @@ private:
                            "also write a contact sheet PNG: evenly spaced input and output frames side by side");
         command.add_option("--sheet-rows", options_.contactSheetRows, "frames on the contact sheet (default 6)")
             ->check(CLI::PositiveNumber);
+        command.add_flag("--no-audio", options_.noAudio,
+                         "leave out the first input's sound (a video output gets it otherwise, cut to the frames "
+                         "rendered; dropped when --fps differs from the input's rate)");
         command.add_flag("-q,--quiet", options_.quiet, "no progress bar, summary or warnings");
         command.add_flag("-y,--overwrite", options_.overwrite,
                          "replace existing outputs (a sequence whole, its stale frames too) once the render is done");

@@ -9,6 +9,7 @@
 
 #include "headless/core/HostClock.h"
 #include "headless/core/ParameterTable.h"
+#include "headless/core/ShortestNumber.h"
 #include "headless/gl/GlContext.h"
 #include "headless/gl/GlFunctions.h"
 #include "headless/gl/HostFramebuffer.h"
@@ -31,6 +32,7 @@
 #include "headless/session/SizeArgument.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -40,11 +42,17 @@ namespace ffglhost {
 namespace {
 
 constexpr const char* kHostName = "ffglhost";
-constexpr int kInterruptedExitCode = 130;
 
 int fail(const std::string& message) {
     std::cerr << "ffglhost: " << message << '\n';
     return 1;
+}
+
+// A step failed, or an interrupt stopped it (whatever it said then): the line, and the exit code.
+int stop(const RenderOptions& options, const std::string& error) {
+    if (!interruptRequested()) return fail(error);
+    std::cerr << "ffglhost: interrupted; nothing was written to " << options.outputPath << '\n';
+    return interruptedExitCode();
 }
 
 std::uint32_t paddedSide(std::uint32_t side, InputPadding padding) {
@@ -113,10 +121,15 @@ FramePlan planFrames(const RenderOptions& options, const std::vector<std::unique
     return plan;
 }
 
-std::string rate(double framesPerSecond) {
+// A measured time or speed, to four digits.
+std::string measured(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4g", framesPerSecond);
+    std::snprintf(text, sizeof text, "%.4g", value);
     return text;
+}
+
+std::string rate(double framesPerSecond) {
+    return headless::shortestNumber(float(framesPerSecond));
 }
 
 // ---------------------------------------------------------------- [SECTION] Inputs
@@ -336,6 +349,7 @@ struct RenderOutputs {
     std::unique_ptr<ContactSheet> sheet;
     std::unique_ptr<PlanarFrameReader> planes;
     std::string colourNote;  // for the summary: what was converted in GL
+    std::string soundNote;   // for the summary: what became of the first input's sound
 
     void release() {
         if (planes) planes->release();
@@ -372,6 +386,29 @@ std::string describeGlColour(const std::vector<std::unique_ptr<FrameSource>>& so
     return note.empty() ? note : "colour converted in GL: " + note;
 }
 
+// The first input's sound, for a video output: its first frames' worth, unless --no-audio
+// leaves it out or --fps changes the clip's pace. Pictures, sequences, synthetic input and
+// videos without sound have none to speak of. The note says what became of it.
+std::optional<AudioCopy> planSound(const RenderOptions& options, const OutputFormat& format, const ClipSettings& clip,
+                                   const std::vector<std::unique_ptr<FrameSource>>& sources, std::string& note) {
+    if (format.kind != OutputKind::Video || sources.empty() || !sources[0]->info().audio) return std::nullopt;
+    const SourceInfo& input = sources[0]->info();
+    if (options.noAudio) {
+        note = "no sound (--no-audio)";
+        return std::nullopt;
+    }
+    if (std::abs(clip.framesPerSecond - input.framesPerSecond) > 1e-6 * input.framesPerSecond) {
+        note = "sound dropped: --fps " + rate(clip.framesPerSecond) + " differs from the input's " +
+               rate(input.framesPerSecond) + " fps";
+        if (!options.quiet) std::cerr << "ffglhost: note: " << note << '\n';
+        return std::nullopt;
+    }
+    AudioCopy sound{*input.audio, std::nullopt};
+    if (clip.plan.count && !clip.plan.estimate) sound.seconds = double(*clip.plan.count) / input.framesPerSecond;
+    note = audioEncodingFor(format.muxer, input.audio->codec).description;
+    return sound;
+}
+
 bool openOutputs(const RenderOptions& options, const OutputFormat& format, const ClipSettings& clip,
                  const std::vector<std::unique_ptr<FrameSource>>& sources, bool planarColour, RenderOutputs& outputs,
                  std::string& error) {
@@ -384,6 +421,7 @@ bool openOutputs(const RenderOptions& options, const OutputFormat& format, const
     sinkSettings.expectedFrames = clip.plan.count && !clip.plan.estimate ? *clip.plan.count : 2;
     sinkSettings.colour = outputColour(sources);
     sinkSettings.replacesSequence = options.overwrite;
+    sinkSettings.audio = planSound(options, format, clip, sources, outputs.soundNote);
     sinkSettings.planarFrames = planarColour && format.kind == OutputKind::Video &&
                                 codecTakesPlanes(format.codec) && fitsPlanarOutput(clip.size.width, clip.size.height);
     if (sinkSettings.planarFrames) {
@@ -410,8 +448,9 @@ bool finishOutputs(const RenderOptions& options, const OutputFormat& format, con
         std::cout << "wrote " << written << " (" << frameCount << " frame" << (frameCount == 1 ? "" : "s") << ", "
                   << clip.size.width << "x" << clip.size.height << " at " << rate(clip.framesPerSecond) << " fps, "
                   << describeOutputFormat(format)
-                  << (outputs.colourNote.empty() ? "" : "; " + outputs.colourNote) << ") in " << rate(seconds) << " s";
-        if (seconds > 0.0) std::cout << " (" << rate(double(frameCount) / seconds) << " frames/s)";
+                  << (outputs.soundNote.empty() ? "" : "; " + outputs.soundNote)
+                  << (outputs.colourNote.empty() ? "" : "; " + outputs.colourNote) << ") in " << measured(seconds) << " s";
+        if (seconds > 0.0) std::cout << " (" << measured(double(frameCount) / seconds) << " frames/s)";
         std::cout << '\n';
         if (outputs.sheet) std::cout << "wrote contact sheet " << options.contactSheetPath << '\n';
     }
@@ -534,34 +573,29 @@ int runRender(const RenderOptions& options) {
 
     // Inputs first: a missing or unreadable input is the commonest mistake and needs no plug-in.
     std::vector<std::unique_ptr<FrameSource>> sources;
-    if (!openInputs(options, sources, error)) return fail(error);
+    if (!openInputs(options, sources, error)) return stop(options, error);
 
     PluginChain chain;
-    if (!chain.open(options.pluginPaths, options.quiet, error)) return fail(error);
-    if (!fitInputsToChain(options, chain, sources, error)) return fail(error);
-    if (!settleClip(options, chain.identity(0), sources, clip, error)) return fail(error);
+    if (!chain.open(options.pluginPaths, options.quiet, error)) return stop(options, error);
+    if (!fitInputsToChain(options, chain, sources, error)) return stop(options, error);
+    if (!settleClip(options, chain.identity(0), sources, clip, error)) return stop(options, error);
 
     std::vector<ParameterSchedule> schedules;
-    if (!startChain(options, clip, chain, schedules, error)) return fail(error);
+    if (!startChain(options, clip, chain, schedules, error)) return stop(options, error);
     const bool planarColour = settleColourPath(options, chain, sources);
     // Made after the chain, so that they go first, while its context is current.
     FrameTextures textures;
-    if (!makeFrameTextures(options, clip, sources, textures, error)) return fail(error);
+    if (!makeFrameTextures(options, clip, sources, textures, error)) return stop(options, error);
 
+    // Nothing is opened for writing once an interrupt has come.
     RenderOutputs outputs;
-    if (!openOutputs(options, format, clip, sources, planarColour, outputs, error)) return fail(error);
+    if (interruptRequested() || !openOutputs(options, format, clip, sources, planarColour, outputs, error))
+        return stop(options, error);
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frameCount = 0;
-    switch (runFrameLoop(options, clip, chain, schedules, sources, textures, outputs, frameCount, error)) {
-        case LoopEnd::Interrupted:
-            fail("interrupted; nothing was written to " + options.outputPath);
-            return kInterruptedExitCode;
-        case LoopEnd::Failed:
-            return fail(error);
-        case LoopEnd::Completed:
-            break;
-    }
-    if (!finishOutputs(options, format, clip, outputs, frameCount, started, error)) return fail(error);
+    if (runFrameLoop(options, clip, chain, schedules, sources, textures, outputs, frameCount, error) != LoopEnd::Completed)
+        return stop(options, error);
+    if (!finishOutputs(options, format, clip, outputs, frameCount, started, error)) return stop(options, error);
 
     outputs.release();
     textures.release();

@@ -33,11 +33,14 @@ struct RenderOptions {
     bool quiet = false;
     bool overwrite = false;        // replace existing outputs (a whole sequence, stale frames too)
     bool allowOutOfRange = false;  // hand on values outside a parameter's range as they are
+    bool noAudio = false;          // leave out the first input's sound
 };
 
 // Errors go to stderr and give a non-zero exit code. Everything that can be checked (files,
 // sizes, parameter names, values and keyframes) is checked before the first frame, and
-// nothing is left under the output's name unless the render completes.
+// nothing is left under the output's name unless the render completes. An interrupt stops it
+// with nothing left either (exit code 130 for SIGINT, 143 for SIGTERM). A video output gets the
+// first input's sound, cut to the rendered frames, unless noAudio or a changed rate.
 int runRender(const RenderOptions& options);
 
 }  // namespace ffglhost

@@ -35,6 +35,7 @@ public:
                           "replace an existing clip (a sequence whole, its stale frames too) and boxes file");
         return *command;
     }
+    bool stopsWhenInterrupted() const override { return true; }
     int run(const ProgramSettings&) override {
         if (frames_) options_.frames = frames_;
         options_.background =

@@ -17,7 +17,6 @@ namespace ffglhost {
 namespace {
 
 constexpr std::uint32_t kMostPeople = 64;
-constexpr int kInterruptedExitCode = 130;
 
 int fail(const std::string& message) {
     std::cerr << "ffglhost synth: " << message << '\n';
@@ -117,7 +116,7 @@ int runSynth(const SynthOptions& options) {
     switch (drawFrames(options, plan, *sink, boxes, error)) {
         case DrawEnd::Interrupted:
             fail("interrupted; nothing was written to " + options.outputPath);
-            return kInterruptedExitCode;
+            return interruptedExitCode();
         case DrawEnd::Failed:
             return fail(error);
         case DrawEnd::Completed:
@@ -125,7 +124,11 @@ int runSynth(const SynthOptions& options) {
     }
 
     std::string written;
-    if (!sink->finish(written, error)) return fail(error);
+    if (!sink->finish(written, error)) {
+        if (!interruptRequested()) return fail(error);
+        fail("interrupted; nothing was written to " + options.outputPath);
+        return interruptedExitCode();
+    }
     const synth::ClipDescription clip{plan.size.width, plan.size.height, options.framesPerSecond, plan.frameCount,
                                       options.seed};
     if (!synth::writeBoxesFile(plan.boxesPath, clip, boxes, error)) return fail(error);

@@ -1,4 +1,4 @@
-#include "headless/commands/preview/InputName.h"
+#include "headless/commands/preview/logic/InputName.h"
 
 #include "headless/media/OutputPath.h"
 
@@ -15,6 +15,18 @@ std::string besideInput(const std::vector<std::string>& inputPaths, const std::s
     std::string stem = clipStem(inputPaths.front());
     if (stem.empty()) stem = "preview";
     return (input.parent_path() / std::filesystem::u8path(stem + suffix + extension)).u8string();
+}
+
+std::string inCurrentFolder(const std::vector<std::string>& inputPaths, const std::string& suffix,
+                            const std::string& extension) {
+    return std::filesystem::u8path(besideInput(inputPaths, suffix, extension)).filename().u8string();
+}
+
+std::string freePath(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path candidate = std::filesystem::u8path(path);
+    if (!std::filesystem::exists(candidate, ignored) && !std::filesystem::is_symlink(candidate, ignored)) return path;
+    return firstFreeNumberedPath(path);
 }
 
 std::string firstFreeNumberedPath(const std::string& path) {

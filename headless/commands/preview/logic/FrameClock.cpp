@@ -1,4 +1,4 @@
-#include "headless/commands/preview/FrameClock.h"
+#include "headless/commands/preview/logic/FrameClock.h"
 
 #include <algorithm>
 #include <cmath>

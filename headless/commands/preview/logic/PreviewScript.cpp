@@ -1,6 +1,7 @@
-#include "headless/commands/preview/PreviewScript.h"
+#include "headless/commands/preview/logic/PreviewScript.h"
 
-#include "headless/commands/preview/ColourGroups.h"
+#include "headless/commands/preview/logic/ColourGroups.h"
+#include "headless/core/NearestName.h"
 #include "headless/core/TrimmedText.h"
 
 #include <cstdlib>
@@ -106,7 +107,12 @@ std::string parseAction(const std::string& line, ScriptAction& action) {
     const std::string word = line.substr(0, space);
     const std::string argument = space == std::string::npos ? "" : headless::trimmed(line.substr(space), " \t\r");
     const auto found = verbs().find(word);
-    if (found == verbs().end()) return "unknown action \"" + word + "\"; actions: " + knownVerbs();
+    if (found == verbs().end()) {
+        std::vector<std::string> names;
+        for (const auto& [name, rule] : verbs()) names.push_back(name);
+        const std::string suggestion = headless::didYouMean(word, names);
+        return "unknown action \"" + word + "\"; " + (suggestion.empty() ? "actions: " + knownVerbs() : suggestion);
+    }
     const VerbRule& rule = found->second;
     if (std::string problem = argumentProblem(word, rule, argument); !problem.empty()) return problem;
     action.verb = rule.verb;

@@ -8,7 +8,7 @@
 // (0..1 when the plug-in gives none), so a picked colour reaches the plug-in in its own units.
 #pragma once
 
-#include "headless/commands/preview/ParameterHistory.h"
+#include "headless/commands/preview/logic/ParameterHistory.h"
 #include "headless/core/ParameterDescription.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "headless/commands/preview/ColourGroups.h"
+#include "headless/commands/preview/logic/ColourGroups.h"
 
 #include "headless/core/TrimmedText.h"
 

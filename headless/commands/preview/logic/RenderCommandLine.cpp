@@ -1,6 +1,7 @@
-#include "headless/commands/preview/RenderCommandLine.h"
+#include "headless/commands/preview/logic/RenderCommandLine.h"
 
-#include "headless/commands/preview/InputName.h"
+#include "headless/commands/preview/logic/InputName.h"
+#include "headless/core/ShortestNumber.h"
 
 #include <cstdio>
 
@@ -8,9 +9,7 @@ namespace ffglhost::preview {
 namespace {
 
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
+    return headless::shortestNumber(value);
 }
 
 }  // namespace
@@ -29,7 +28,7 @@ std::string defaultRenderOutput(const std::vector<std::string>& inputPaths) {
     std::vector<std::string> given;
     for (const auto& path : inputPaths)
         if (!path.empty()) given.push_back(path);
-    return besideInput(given, "-preview", ".mp4");
+    return freePath(inCurrentFolder(given, "-preview", ".mp4"));
 }
 
 std::string commandLineText(const RenderCommand& command) {

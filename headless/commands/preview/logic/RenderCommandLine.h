@@ -34,8 +34,10 @@ std::string commandLineText(const RenderCommand& command);
 // 'text' in single quotes unless it is made only of characters a shell leaves alone.
 std::string shellQuoted(const std::string& text);
 
-// Where the printed command writes: beside the first input named, "<name>-preview.mp4"
-// (none: "performers-preview.mp4" in the current folder). "" stands for the performers.
+// Where the printed command writes: in the current folder, never beside the input (which may
+// be in a folder nobody can write), "<first input's name>-preview.mp4" (none:
+// "performers-preview.mp4"), numbered "-0001"... when that name is taken. "" stands for the
+// performers.
 std::string defaultRenderOutput(const std::vector<std::string>& inputPaths);
 
 }  // namespace ffglhost::preview

@@ -1,4 +1,6 @@
-#include "headless/commands/preview/ParameterHistory.h"
+#include "headless/commands/preview/logic/ParameterHistory.h"
+
+#include "headless/core/ShortestNumber.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,15 +24,6 @@ bool labelReadsBack(const std::vector<headless::ParameterOption>& options, std::
     return true;
 }
 
-std::string shortestFloat(float value) {
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    return text;
-}
-
 }  // namespace
 
 ParameterValue defaultValueOf(const headless::ParameterDescription& parameter) {
@@ -52,9 +45,9 @@ std::string formatSettingValue(const headless::ParameterDescription& parameter, 
             for (std::size_t i = 0; i < parameter.options.size(); ++i)
                 if (parameter.options[i].value == value.number)
                     return labelReadsBack(parameter.options, i) ? parameter.options[i].label : std::to_string(i);
-            return shortestFloat(value.number);
+            return headless::shortestNumber(value.number);
         case FF_TYPE_INTEGER: return std::to_string(std::lround(value.number));
-        default: return shortestFloat(value.number);
+        default: return headless::shortestNumber(value.number);
     }
 }
 
