@@ -88,6 +88,8 @@ struct NetworkPassDraw {
     ffglex::ShaderProgram* program = nullptr;
 };
 
+int NetworkConstantBlock() { return ConstantBlockSize(); }
+
 NetworkRunner::NetworkRunner() = default;
 NetworkRunner::~NetworkRunner() = default;
 

@@ -23,6 +23,10 @@ namespace matting {
 struct NetworkPassDraw;
 class NetworkPrograms;
 
+// The vec4s of the constants' uniform block every pass program declares in the current GL
+// context (as large as the GL allows, up to kLargestConstantBlock).
+int NetworkConstantBlock();
+
 class NetworkRunner {
 public:
     NetworkRunner();

@@ -63,6 +63,7 @@ FFUInt32 VyrAlpha::InitResources() {
 }
 
 void VyrAlpha::ReleaseResources() {
+    warmup.Release();
     segmenter.Release();
     background.Release();
     refiner.Release();
@@ -112,14 +113,29 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
     InputMaxUV(input, in.maxU, in.maxV);
 
     const auto mode = static_cast<Mode>(std::clamp(static_cast<int>(Value(kMode)), 0, 2));
-    const bool person = mode != Mode::Background;
-    const bool useBackground = mode != Mode::Person;
+    const bool wantsPerson = mode != Mode::Background;
+    const bool wantsBackground = mode != Mode::Person;
     const bool relearnNow = relearn->Take();
-    if (!failed && !Prepare(in.width, in.height, person, useBackground)) {
+    // A part runs once its programs are warmed up; until the matte's are, the matte is empty.
+    if (!failed) {
+        int matteWidth = 0, matteHeight = 0;
+        MatteSize(in.width, in.height, matteWidth, matteHeight);
+        lastWarmup = warmup.Advance(in, frame->HostFBO, matteWidth, matteHeight, wantsPerson, wantsBackground,
+                                    matting::NetworkForFrame(in.width, in.height), matting::WarmupSliceMs());
+    }
+    const bool person = wantsPerson && warmup.Ready(matting::MatteWarmup::kNetwork);
+    const bool useBackground = wantsBackground && warmup.Ready(matting::MatteWarmup::kBackground);
+    if (!failed && (warmup.Failed() || (warmup.Ready(matting::MatteWarmup::kMatte) &&
+                                        !Prepare(in.width, in.height, person, useBackground)))) {
         failed = true;
         ReleaseResources();
     }
     if (failed) return Effect::RenderFrame(frame);
+    if (!warmup.Ready(matting::MatteWarmup::kMatte)) {
+        ffglex::ScopedFBOBinding framebufferBinding(frame->HostFBO, ffglex::ScopedFBOBinding::Target::Draw);
+        matting::DrawEmptyMatte(static_cast<int>(Value(kView)) == 1);
+        return FF_SUCCESS;
+    }
 
     const float dt = std::clamp(FrameSeconds(), 0.0f, 0.5f);
     const float smoothTime = std::max(Value(kSmoothTime), 0.0f);

@@ -10,6 +10,7 @@
 #include "ffglqs/Effect.h"
 #include "matting/BackgroundModel.h"
 #include "matting/MatteRefiner.h"
+#include "matting/MatteWarmup.h"
 #include "matting/PersonSegmenter.h"
 
 class VyrAlpha : public ffglqs::Effect {
@@ -31,6 +32,8 @@ public:
     // For tests and benchmarks: the parts of the frame.
     matting::PersonSegmenter& Segmenter() { return segmenter; }
     matting::MatteRefiner& Refiner() { return refiner; }
+    // What the last frame's warm-up did.
+    const matting::WarmupSlice& LastWarmup() const { return lastWarmup; }
 
 private:
     bool Prepare(int pictureWidth, int pictureHeight, bool person, bool background);
@@ -43,6 +46,9 @@ private:
     matting::PersonSegmenter segmenter;
     matting::BackgroundModel background;
     matting::MatteRefiner refiner;
+    // The parts' programs are warmed up a slice per frame; a part is made once its are ready.
+    matting::MatteWarmup warmup;
+    matting::WarmupSlice lastWarmup;
     std::shared_ptr<ffglqs::ParamTrigger> relearn;
     int pictureWidth = 0, pictureHeight = 0;
     bool backgroundInUse = false;
