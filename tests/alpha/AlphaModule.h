@@ -66,10 +66,15 @@ class AlphaModuleTest : public GlTest {
 protected:
     ModuleUnderTest module{VYR_ALPHA_MODULE_PATH};
 
+    // VYR_ALPHA_WARM_UP_MS for the process, or null to leave it as it is.
+    virtual const char* WarmupSlice() const { return "0"; }
+
     void SetUp() override {
         GlTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(SetEnvironmentValue("VYR_ALPHA_WARM_UP_MS", "0"));
+        if (WarmupSlice()) {
+            ASSERT_TRUE(SetEnvironmentValue("VYR_ALPHA_WARM_UP_MS", WarmupSlice()));
+        }
         ASSERT_TRUE(module.Loaded()) << module.error;
         ASSERT_NE(std::getenv("FX_DEMO_CLOCK"), nullptr) << "set FX_DEMO_CLOCK (CTest does): frames follow the host's time";
     }
