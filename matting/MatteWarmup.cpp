@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ffglex/ScopedBindings.h"
+#include "matting/MatteRefiner.h"
 #include "matting/MatteShaders.h"
 #include "matting/runtime/NetworkPlan.h"
 #include "matting/runtime/NetworkPrograms.h"
@@ -18,8 +19,8 @@ namespace {
 
 // A matte target (MatteTarget.h), a network tensor (TensorTexture.h) and the host's input as a
 // pass reads them.
-WarmupSampler MatteRead(const char* name, int unit, const HostFormats& host) {
-    return {name, unit, GL_RGBA32F, GL_LINEAR, host.matteWidth, host.matteHeight};
+WarmupSampler MatteRead(const char* name, int unit, const HostFormats& host, GLenum format = GL_RGBA32F) {
+    return {name, unit, format, GL_LINEAR, host.matteWidth, host.matteHeight};
 }
 WarmupSampler TensorRead(const char* name, int unit, const NetworkDescription& network, int tensor) {
     const PlaneShape shape = ShapeOf(network.tensors[tensor]);
@@ -81,15 +82,22 @@ std::vector<WarmupProgram> MatteWarmupPrograms(const HostFormats& host, const Ne
         WarmupSampler fromBackground = MatteRead("background", 2, host);
         if (!person) fromNetwork = {"network", 1, 0, GL_NEAREST, 1, 1};
         if (!background) fromBackground = {"background", 2, 0, GL_NEAREST, 1, 1};
-        programs.push_back(MattePass(kMatteGatherFragment,
-                                     {FrameRead(0, host), fromNetwork, fromBackground, MatteRead("previousMatte", 3, host)}));
+        programs.push_back(MattePass(
+            kMatteGatherFragment,
+            {FrameRead(0, host), fromNetwork, fromBackground, MatteRead("previousMatte", 3, host, MatteRefiner::kMatteFormat)},
+            MatteRefiner::kMatteFormat));
     }
+    constexpr GLenum matte = MatteRefiner::kMatteFormat, means = MatteRefiner::kMeansFormat,
+                     coefficients = MatteRefiner::kCoefficientsFormat;
     std::vector<WarmupProgram> passes{
-        MattePass(kGrowFragment, {MatteRead("matte", 0, host)}),
-        MattePass(kGuidedStatisticsFragment, {MatteRead("matte", 0, host)}),
-        MattePass(kBoxVerticalFragment, {MatteRead("source", 0, host)}),
-        MattePass(kGuidedCoefficientsFragment, {MatteRead("means", 0, host)}),
-        MattePass(kMatteCompositeFragment, {FrameRead(0, host), MatteRead("coefficients", 1, host)}, host.output),
+        MattePass(kGrowFragment, {MatteRead("matte", 0, host, matte)}, matte),
+        MattePass(kGuidedStatisticsFragment, {MatteRead("matte", 0, host, matte)}, means),
+        // The vertical box mean runs over the statistics and over the coefficients.
+        MattePass(kBoxVerticalFragment, {MatteRead("source", 0, host, means)}, means),
+        MattePass(kBoxVerticalFragment, {MatteRead("source", 0, host, coefficients)}, coefficients),
+        MattePass(kGuidedCoefficientsFragment, {MatteRead("means", 0, host, means)}, coefficients),
+        MattePass(kMatteCompositeFragment, {FrameRead(0, host), MatteRead("coefficients", 1, host, coefficients)},
+                  host.output),
     };
     programs.insert(programs.end(), passes.begin(), passes.end());
     return programs;
