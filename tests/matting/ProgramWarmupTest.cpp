@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "GlTestSupport.h"
 #include "TestPlatform.h"
 #include "host/ProgramRegistry.h"
 #include "matting/BackgroundModel.h"
+#include "matting/MattePass.h"
 #include "matting/MatteRefiner.h"
 #include "matting/MatteWarmup.h"
 #include "matting/PersonSegmenter.h"
@@ -75,32 +77,108 @@ TEST_F(ProgramWarmupTest, WarmsUpASliceAtATimeCheapPartsFirstAndMakingThePartsTh
     ASSERT_TRUE(model.Initialise(455, 256));
     EXPECT_EQ(host::ProgramRegistry::Instance().EntryCount(), entries) << "making the parts compiled a program";
 
-    std::vector<double> passMs;
-    auto start = Clock::now();
-    segmenter.Runner().Run([&](int) {
-        glFinish();
-        passMs.push_back(MsSince(start));
-        start = Clock::now();
-    });
-    std::printf("first run by pass (ms):");
-    for (double ms : passMs) std::printf(" %.0f", ms);
-    std::printf("\n");
-    passMs.clear();
-    start = Clock::now();
-    segmenter.Runner().Run([&](int) {
-        glFinish();
-        passMs.push_back(MsSince(start));
-        start = Clock::now();
-    });
-    std::printf("second run by pass (ms):");
-    for (double ms : passMs) std::printf(" %.0f", ms);
-    std::printf("\n");
+    // Two frames of every part, as Vyr Alpha draws them in Person + Background mode, into a
+    // target of the host's format: the first may not be the slower by a program's first draw.
+    const GLuint frameTexture = vyrtest::CreateSolidTexture(1280, 720, {0.4f, 0.5f, 0.6f, 1.0f}, GL_RGBA8, GL_LINEAR);
+    const GLuint hostTexture = vyrtest::CreateSolidTexture(1280, 720, {0, 0, 0, 0}, GL_RGBA32F, GL_LINEAR);
+    GLuint hostFramebuffer = 0;
+    glGenFramebuffers(1, &hostFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hostTexture, 0);
+    FrameInput frame;
+    frame.texture = frameTexture;
+    frame.width = 1280;
+    frame.height = 720;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<double> partMs;
+        auto start = Clock::now();
+        auto lap = [&] {
+            glFinish();
+            partMs.push_back(MsSince(start));
+            start = Clock::now();
+        };
+        {
+            MatteStateGuard guard;
+            segmenter.Run(frame);
+            lap();
+            model.Update(frame, 0.1f);
+            lap();
+            refiner.Gather(frame, &segmenter.Probability(), &model.Person(), 0.5f);
+            lap();
+            refiner.Refine(2.0f);
+            lap();
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
+        glViewport(0, 0, 1280, 720);
+        refiner.Composite(frame, MatteLook{});
+        lap();
+        std::printf("the parts' %s frame after the warm-up (network, background, gather, refine, composite):",
+                    round == 0 ? "first" : "second");
+        for (double ms : partMs) std::printf(" %.0f ms", ms);
+        std::printf("\n");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &hostFramebuffer);
+    glDeleteTextures(1, &hostTexture);
+    glDeleteTextures(1, &frameTexture);
     segmenter.Release();
     refiner.Release();
     model.Release();
     network.Release();
     matte.Release();
     background.Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A small program of a pass into one RGBA32F target reading one texture.
+WarmupProgram SmallProgram(const char* colour) {
+    WarmupProgram program;
+    program.vertex = vyrtest::kProbeVertexShader;
+    program.fragment = std::string("#version 410 core\nuniform sampler2D source;\nin vec2 uv;\nout vec4 fragColor;\n"
+                                   "void main() { fragColor = texture(source, uv) * ") +
+                       colour + "; }\n";
+    program.samplers = {{"source", 0, GL_RGBA32F, GL_LINEAR, 64, 64}};
+    return program;
+}
+
+TEST_F(ProgramWarmupTest, ASecondUserOfTheSameProgramsInTheContextFindsThemReady) {
+    if (IsSkipped()) return;
+    WarmupGroup first, second;
+    first.Request({SmallProgram("vec4(0.5)"), SmallProgram("vec4(0.25)")});
+    EXPECT_EQ(PendingWarmups(), 2);
+    while (PendingWarmups() > 0) AdvanceWarmup(0.0);
+    ASSERT_TRUE(first.Ready());
+    const std::size_t entries = host::ProgramRegistry::Instance().EntryCount();
+    second.Request({SmallProgram("vec4(0.25)"), SmallProgram("vec4(0.5)")});
+    EXPECT_TRUE(second.Ready()) << "nothing to warm up again";
+    EXPECT_EQ(PendingWarmups(), 0);
+    EXPECT_EQ(host::ProgramRegistry::Instance().EntryCount(), entries);
+    // The first user gone, the second keeps the programs.
+    first.Release();
+    EXPECT_TRUE(second.Ready());
+    EXPECT_EQ(host::ProgramRegistry::Instance().EntryCount(), entries);
+    second.Release();
+    EXPECT_EQ(host::ProgramRegistry::Instance().EntryCount(), entries - 2) << "the last user gives them up";
+}
+
+TEST_F(ProgramWarmupTest, AProgramThatDoesNotCompileFailsItsGroupAndIsNotTriedAgain) {
+    if (IsSkipped()) return;
+    WarmupGroup group;
+    group.Request({SmallProgram("vec4(0.5)"), SmallProgram("undeclared")});
+    const std::size_t entries = host::ProgramRegistry::Instance().EntryCount();
+    const WarmupSlice slice = AdvanceWarmup(0.0);
+    EXPECT_EQ(slice.started, 2);
+    EXPECT_EQ(slice.drawn, 1);
+    EXPECT_TRUE(group.Failed());
+    EXPECT_FALSE(group.Ready());
+    EXPECT_EQ(group.Remaining(), 1);
+    EXPECT_EQ(PendingWarmups(), 0) << "a failed program is not started again";
+    EXPECT_EQ(AdvanceWarmup(0.0).started, 0);
+    EXPECT_EQ(host::ProgramRegistry::Instance().EntryCount(), entries + 1) << "only the program that compiled is kept";
+    group.Release();
 }
 
 }  // namespace
