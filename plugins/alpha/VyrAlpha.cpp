@@ -93,6 +93,21 @@ bool VyrAlpha::Prepare(int width, int height, bool person, bool useBackground) {
     return true;
 }
 
+void VyrAlpha::PrepareReadyParts(const matting::FrameInput& in, GLuint hostFramebuffer, bool wantsPerson,
+                                 bool wantsBackground, bool& person, bool& useBackground) {
+    int matteWidth = 0, matteHeight = 0;
+    MatteSize(in.width, in.height, matteWidth, matteHeight);
+    lastWarmup = warmup.Advance(in, hostFramebuffer, matteWidth, matteHeight, wantsPerson, wantsBackground,
+                                matting::NetworkForFrame(in.width, in.height), matting::WarmupSliceMs());
+    person = wantsPerson && warmup.Ready(matting::MatteWarmup::kNetwork);
+    useBackground = wantsBackground && warmup.Ready(matting::MatteWarmup::kBackground);
+    if (warmup.Failed() ||
+        (warmup.Ready(matting::MatteWarmup::kMatte) && !Prepare(in.width, in.height, person, useBackground))) {
+        failed = true;
+        ReleaseResources();
+    }
+}
+
 float VyrAlpha::FrameSeconds() {
     const double hostTime = GetHostTime();
     const bool advanced = hostTimeSeen && hostTime > lastHostTime;
@@ -113,23 +128,10 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
     InputMaxUV(input, in.maxU, in.maxV);
 
     const auto mode = static_cast<Mode>(std::clamp(static_cast<int>(Value(kMode)), 0, 2));
-    const bool wantsPerson = mode != Mode::Background;
-    const bool wantsBackground = mode != Mode::Person;
     const bool relearnNow = relearn->Take();
-    // A part runs once its programs are warmed up; until the matte's are, the matte is empty.
-    if (!failed) {
-        int matteWidth = 0, matteHeight = 0;
-        MatteSize(in.width, in.height, matteWidth, matteHeight);
-        lastWarmup = warmup.Advance(in, frame->HostFBO, matteWidth, matteHeight, wantsPerson, wantsBackground,
-                                    matting::NetworkForFrame(in.width, in.height), matting::WarmupSliceMs());
-    }
-    const bool person = wantsPerson && warmup.Ready(matting::MatteWarmup::kNetwork);
-    const bool useBackground = wantsBackground && warmup.Ready(matting::MatteWarmup::kBackground);
-    if (!failed && (warmup.Failed() || (warmup.Ready(matting::MatteWarmup::kMatte) &&
-                                        !Prepare(in.width, in.height, person, useBackground)))) {
-        failed = true;
-        ReleaseResources();
-    }
+    bool person = false, useBackground = false;
+    if (!failed)
+        PrepareReadyParts(in, frame->HostFBO, mode != Mode::Background, mode != Mode::Person, person, useBackground);
     if (failed) return Effect::RenderFrame(frame);
     if (!warmup.Ready(matting::MatteWarmup::kMatte)) {
         ffglex::ScopedFBOBinding framebufferBinding(frame->HostFBO, ffglex::ScopedFBOBinding::Target::Draw);

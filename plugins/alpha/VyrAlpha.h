@@ -37,6 +37,11 @@ public:
 
 private:
     bool Prepare(int pictureWidth, int pictureHeight, bool person, bool background);
+    // Advances the programs' warm-up for the parts the mode wants and makes those whose programs
+    // are ready (the matte's before any other): `person` and `useBackground` say which run this
+    // frame. Sets `failed` when a part cannot be made.
+    void PrepareReadyParts(const matting::FrameInput& in, GLuint hostFramebuffer, bool wantsPerson,
+                           bool wantsBackground, bool& person, bool& useBackground);
     float Value(unsigned index) const;
     // Seconds since the previous frame: by the host's time where the host advances it (so that
     // smoothing and learning follow the clip, also in a render faster or slower than real
