@@ -25,8 +25,9 @@
 namespace {
 
 constexpr int kFirstFrames = 30;
-// Frames run after the first ones before the steady matte is taken.
-constexpr int kSettleFrames = 30;
+// Frames run after the first ones before the steady matte is taken: Person mode makes its 44
+// programs one a frame on llvmpipe.
+constexpr int kSettleFrames = 60;
 // A frame's matte is the steady one when no pixel's alpha differs from it by more than this
 // (an 8-bit step or so, the smoothing's leftovers).
 constexpr float kMatteTolerance = 0.02f;
@@ -109,22 +110,21 @@ int main(int argc, char** argv) {
         instance->processFrame(input, output);
         glFinish();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (frame < kFirstFrames) mattes.push_back(Alphas(output));
+        mattes.push_back(Alphas(output));
     }
     const std::vector<float> steady = Alphas(output);
     int complete = -1;
-    for (int frame = kFirstFrames - 1; frame >= 0 && LargestDifference(mattes[frame], steady) <= kMatteTolerance; --frame)
+    for (int frame = static_cast<int>(mattes.size()) - 1;
+         frame >= 0 && LargestDifference(mattes[frame], steady) <= kMatteTolerance; --frame)
         complete = frame;
     const auto worst = std::max_element(times.begin(), times.begin() + kFirstFrames);
     std::printf("instantiate %.1f ms; first %d frames:", instantiateMs, kFirstFrames);
     for (int frame = 0; frame < kFirstFrames; ++frame) std::printf(" %.0f", times[frame]);
-    std::printf("\nworst of the first %d: %.1f ms (frame %d); steady frame (median of the last %d): %.1f ms\n",
-                kFirstFrames, *worst, static_cast<int>(worst - times.begin()), kSettleFrames,
-                Median(std::vector<double>(times.begin() + kFirstFrames, times.end())));
-    if (complete >= 0)
-        std::printf("matte complete (within %.2f of the steady one) from frame %d\n", kMatteTolerance, complete);
-    else
-        std::printf("matte not complete within the first %d frames\n", kFirstFrames);
+    std::printf("\nworst of the first %d: %.1f ms (frame %d); steady frame (median of the last 10): %.1f ms\n",
+                kFirstFrames, *worst, static_cast<int>(worst - times.begin()),
+                Median(std::vector<double>(times.end() - 10, times.end())));
+    std::printf("matte complete (within %.2f of the steady one) from frame %d of %d\n", kMatteTolerance, complete,
+                kFirstFrames + kSettleFrames);
     instance->release();
     input.release();
     output.release();
