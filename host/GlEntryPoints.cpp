@@ -28,7 +28,7 @@ namespace {
     X(glUniform1i) X(glUniform2f) X(glUniform2i) X(glUniform3f) X(glUniform3i) X(glUniform4f)           \
     X(glUniform4fv) X(glUniform1fv) X(glDrawBuffers) X(glClearBufferuiv) X(glBindBufferRange)          \
     X(glBindBufferBase) X(glGetIntegeri_v) X(glGetInteger64i_v) X(glGetUniformBlockIndex)              \
-    X(glUniformBlockBinding)                                                                           \
+    X(glUniformBlockBinding) X(glGetFramebufferAttachmentParameteriv) X(glGetTexLevelParameteriv) X(glScissor) \
     X(glUnmapBuffer) X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
 
 struct EntryPoint {

@@ -3,6 +3,8 @@
 // the program registry, and each compile or link error is written as one diagnostic text.
 #include <GL/glew.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,8 +36,8 @@ std::string programInfoLog(GLuint program) {
     return std::string(log, static_cast<std::size_t>(written));
 }
 
-// Compiles one stage; 0 after writing "<prefix>error: <log>" when it does not compile.
-GLuint compileStage(GLenum stage, const std::string& text, const char* diagnosticPrefix) {
+// Starts compiling one stage; 0 after writing the diagnostic when no shader object can be made.
+GLuint startStage(GLenum stage, const std::string& text, const char* diagnosticPrefix) {
     GLuint shader = glCreateShader(stage);
     if (shader == 0) {
         platform::writeDiagnostic(std::string(diagnosticPrefix) + "could not create a shader object");
@@ -45,13 +47,6 @@ GLuint compileStage(GLenum stage, const std::string& text, const char* diagnosti
     const GLint length = static_cast<GLint>(text.size());
     glShaderSource(shader, 1, &source, &length);
     glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        platform::writeDiagnostic(diagnosticPrefix + shaderInfoLog(shader));
-        glDeleteShader(shader);
-        return 0;
-    }
     return shader;
 }
 
@@ -79,9 +74,17 @@ std::string keyText(const ffglex::ProgramTexts& texts) {
     return key;
 }
 
-// Compiles and links `texts`; 0 after writing the diagnostic when a stage or the link fails.
-GLuint compileAndLink(const ffglex::ProgramTexts& texts) {
+// A program whose stages were handed to the driver and whose link was asked for, nothing of
+// it checked yet (checking waits for the driver).
+struct StartedLink {
+    GLuint program = 0;
     std::vector<GLuint> shaders;
+};
+
+// Starts compiling the stages of `texts` and linking them; {0, {}} after writing the
+// diagnostic when GL cannot make the objects.
+StartedLink startCompileAndLink(const ffglex::ProgramTexts& texts) {
+    StartedLink started;
     const struct {
         GLenum stage;
         const std::string& text;
@@ -93,38 +96,102 @@ GLuint compileAndLink(const ffglex::ProgramTexts& texts) {
     };
     for (const auto& stage : stages) {
         if (stage.text.empty()) continue;
-        const GLuint shader = compileStage(stage.stage, stage.text, stage.prefix);
+        const GLuint shader = startStage(stage.stage, stage.text, stage.prefix);
         if (shader == 0) {
-            deleteShaders(shaders, 0);
-            return 0;
+            deleteShaders(started.shaders, 0);
+            return {};
         }
-        shaders.push_back(shader);
+        started.shaders.push_back(shader);
     }
-
-    const GLuint linked = glCreateProgram();
-    if (linked == 0) {
+    started.program = glCreateProgram();
+    if (started.program == 0) {
         platform::writeDiagnostic("Fragment Shader error: could not create a program object");
-        deleteShaders(shaders, 0);
-        return 0;
+        deleteShaders(started.shaders, 0);
+        return {};
     }
-    for (GLuint shader : shaders) glAttachShader(linked, shader);
+    for (GLuint shader : started.shaders) glAttachShader(started.program, shader);
     if (!texts.feedbackOutputs.empty()) {
         std::vector<const GLchar*> names;
         names.reserve(texts.feedbackOutputs.size());
         for (const std::string& name : texts.feedbackOutputs) names.push_back(name.c_str());
-        glTransformFeedbackVaryings(linked, static_cast<GLsizei>(names.size()), names.data(), GL_INTERLEAVED_ATTRIBS);
+        glTransformFeedbackVaryings(started.program, static_cast<GLsizei>(names.size()), names.data(),
+                                    GL_INTERLEAVED_ATTRIBS);
     }
-    glLinkProgram(linked);
+    glLinkProgram(started.program);
+    return started;
+}
+
+// Checks a started link (waiting for the driver if it is still at work): true when every stage
+// compiled and the program linked. Otherwise writes one diagnostic, for the first stage that
+// failed or for the link, and deletes the program. The shaders are deleted either way.
+bool finishLink(const StartedLink& started) {
+    static const char* const prefixes[] = {"Vertex Shader error: ", "Geometry Shader error: ", "Fragment Shader error: "};
+    for (GLuint shader : started.shaders) {
+        GLint compiled = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        if (compiled == GL_TRUE) continue;
+        GLint stage = GL_FRAGMENT_SHADER;
+        glGetShaderiv(shader, GL_SHADER_TYPE, &stage);
+        const char* prefix = stage == GL_VERTEX_SHADER ? prefixes[0] : stage == GL_GEOMETRY_SHADER ? prefixes[1] : prefixes[2];
+        platform::writeDiagnostic(prefix + shaderInfoLog(shader));
+        deleteShaders(started.shaders, started.program);
+        glDeleteProgram(started.program);
+        return false;
+    }
     GLint linkStatus = GL_FALSE;
-    glGetProgramiv(linked, GL_LINK_STATUS, &linkStatus);
+    glGetProgramiv(started.program, GL_LINK_STATUS, &linkStatus);
+    deleteShaders(started.shaders, started.program);
     if (linkStatus != GL_TRUE) {
-        platform::writeDiagnostic("Fragment Shader error: " + programInfoLog(linked));
-        deleteShaders(shaders, linked);
-        glDeleteProgram(linked);
-        return 0;
+        platform::writeDiagnostic("Fragment Shader error: " + programInfoLog(started.program));
+        glDeleteProgram(started.program);
+        return false;
     }
-    deleteShaders(shaders, linked);
-    return linked;
+    return true;
+}
+
+// Whether the driver can say, without waiting, that a link is done.
+bool completionStatusOffered() {
+    static const platform::GlContextId unknown = reinterpret_cast<platform::GlContextId>(~std::uintptr_t{0});
+    static platform::GlContextId askedFor = unknown;
+    static bool offered = false;
+    const platform::GlContextId context = platform::currentGlContext();
+    if (context == askedFor) return offered;
+    askedFor = context;
+    offered = false;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count && !offered; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        offered = name && (std::strcmp(name, "GL_KHR_parallel_shader_compile") == 0 ||
+                           std::strcmp(name, "GL_ARB_parallel_shader_compile") == 0);
+    }
+    return offered;
+}
+
+// Lets the driver compile on as many threads as it likes while the links are started, where the
+// host had turned that off, and puts the host's setting back.
+class DriverCompilerThreads {
+public:
+    DriverCompilerThreads() {
+        if (!completionStatusOffered() || glMaxShaderCompilerThreadsKHR == nullptr) return;
+        glGetIntegerv(GL_MAX_SHADER_COMPILER_THREADS_KHR, &hostThreads);
+        if (hostThreads == 0) glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
+    }
+    ~DriverCompilerThreads() {
+        if (hostThreads == 0) glMaxShaderCompilerThreadsKHR(0);
+    }
+    DriverCompilerThreads(const DriverCompilerThreads&) = delete;
+    DriverCompilerThreads& operator=(const DriverCompilerThreads&) = delete;
+
+private:
+    GLint hostThreads = -1;
+};
+
+// Compiles and links `texts`; 0 after writing the diagnostic when a stage or the link fails.
+GLuint compileAndLink(const ffglex::ProgramTexts& texts) {
+    const StartedLink started = startCompileAndLink(texts);
+    if (started.program == 0) return 0;
+    return finishLink(started) ? started.program : 0;
 }
 
 class SharedProgramCompiler final : public ffglex::ProgramLinker {
@@ -134,7 +201,11 @@ public:
         std::string key = keyText(texts);
         ProgramRegistry& registry = ProgramRegistry::Instance();
         const ProgramRegistry::Acquired existing = registry.AcquireExisting(context, key);
-        if (existing.entry != 0) return {existing.entry, existing.program};
+        if (existing.entry != 0) {
+            // Someone started this link and has not finished it: finish it here, waiting.
+            if (existing.started && Finish(existing.entry) != Progress::Linked) return {};
+            return {existing.entry, existing.program};
+        }
 
         // Compiled outside the registry's lock: two identical compiles racing in two threads
         // may both link, which only costs a second entry.
@@ -143,16 +214,60 @@ public:
         return {registry.Add(context, std::move(key), program), program};
     }
 
+    Linked Start(const ffglex::ProgramTexts& texts) override {
+        const platform::GlContextId context = platform::currentGlContext();
+        std::string key = keyText(texts);
+        ProgramRegistry& registry = ProgramRegistry::Instance();
+        const ProgramRegistry::Acquired existing = registry.AcquireExisting(context, key);
+        if (existing.entry != 0) return {existing.entry, existing.program};
+        StartedLink started;
+        {
+            DriverCompilerThreads threads;
+            started = startCompileAndLink(texts);
+        }
+        if (started.program == 0) return {};
+        return {registry.AddStarted(context, std::move(key), started.program, std::move(started.shaders)),
+                started.program};
+    }
+
+    Progress Poll(Ticket ticket) override {
+        ProgramRegistry& registry = ProgramRegistry::Instance();
+        if (!registry.IsStarted(ticket)) return registry.UserCount(ticket) > 0 ? Progress::Linked : Progress::Failed;
+        if (completionStatusOffered()) {
+            GLint done = GL_TRUE;
+            glGetProgramiv(registry.ProgramOf(ticket), GL_COMPLETION_STATUS_KHR, &done);
+            if (done != GL_TRUE) return Progress::Compiling;
+        }
+        return Finish(ticket);
+    }
+
     void Release(Ticket ticket) override {
         platform::GlContextId owner = nullptr;
-        const GLuint lastProgram = ProgramRegistry::Instance().Release(ticket, &owner);
+        std::vector<GLuint> unfinishedShaders;
+        const GLuint lastProgram = ProgramRegistry::Instance().Release(ticket, &owner, &unfinishedShaders);
         // Program names are per context: deleting by name while another context is current
         // would hit an unrelated program there.
-        if (lastProgram != 0 && owner == platform::currentGlContext() && glIsProgram(lastProgram))
+        if (lastProgram != 0 && owner == platform::currentGlContext() && glIsProgram(lastProgram)) {
+            deleteShaders(unfinishedShaders, lastProgram);
             glDeleteProgram(lastProgram);
+        }
     }
 
     void Abandon(Ticket ticket) override { ProgramRegistry::Instance().Release(ticket, nullptr); }
+
+private:
+    // Checks the started link of `ticket`'s entry (waiting for the driver if need be). A failed
+    // one is reported once and its entry dropped, whoever else holds it.
+    Progress Finish(Ticket ticket) {
+        ProgramRegistry& registry = ProgramRegistry::Instance();
+        StartedLink started;
+        if (!registry.TakeStarted(ticket, started.shaders))
+            return registry.UserCount(ticket) > 0 ? Progress::Linked : Progress::Failed;
+        started.program = registry.ProgramOf(ticket);
+        if (finishLink(started)) return Progress::Linked;
+        registry.Discard(ticket, nullptr);  // finishLink deleted the program
+        return Progress::Failed;
+    }
 };
 
 // Stateless, with a trivial destructor: it stays usable while the host runs its static

@@ -17,7 +17,7 @@ ProgramRegistry::Acquired ProgramRegistry::AcquireExisting(platform::GlContextId
         // entry to its remaining users.
         if (entry.context == context && entry.key == key && glIsProgram(entry.program)) {
             ++entry.users;
-            return {entry.id, entry.program};
+            return {entry.id, entry.program, entry.started};
         }
     }
     return {};
@@ -26,11 +26,57 @@ ProgramRegistry::Acquired ProgramRegistry::AcquireExisting(platform::GlContextId
 ProgramRegistry::EntryId ProgramRegistry::Add(platform::GlContextId context, std::string key, GLuint program) {
     std::lock_guard<std::mutex> lock(mutex);
     const EntryId id = nextId++;
-    entries.push_back(Entry{id, context, std::move(key), program, 1});
+    entries.push_back(Entry{id, context, std::move(key), program, 1, {}, false});
     return id;
 }
 
-GLuint ProgramRegistry::Release(EntryId id, platform::GlContextId* contextOut) {
+ProgramRegistry::EntryId ProgramRegistry::AddStarted(platform::GlContextId context, std::string key, GLuint program,
+                                                     std::vector<GLuint> shaders) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const EntryId id = nextId++;
+    entries.push_back(Entry{id, context, std::move(key), program, 1, std::move(shaders), true});
+    return id;
+}
+
+GLuint ProgramRegistry::ProgramOf(EntryId id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Entry& entry : entries)
+        if (entry.id == id) return entry.program;
+    return 0;
+}
+
+bool ProgramRegistry::IsStarted(EntryId id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Entry& entry : entries)
+        if (entry.id == id) return entry.started;
+    return false;
+}
+
+bool ProgramRegistry::TakeStarted(EntryId id, std::vector<GLuint>& shaders) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (Entry& entry : entries) {
+        if (entry.id != id || !entry.started) continue;
+        shaders = std::move(entry.startedShaders);
+        entry.startedShaders.clear();
+        entry.started = false;
+        return true;
+    }
+    return false;
+}
+
+GLuint ProgramRegistry::Discard(EntryId id, platform::GlContextId* contextOut) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->id != id) continue;
+        const GLuint program = it->program;
+        if (contextOut) *contextOut = it->context;
+        entries.erase(it);
+        return program;
+    }
+    return 0;
+}
+
+GLuint ProgramRegistry::Release(EntryId id, platform::GlContextId* contextOut, std::vector<GLuint>* shadersOut) {
     std::lock_guard<std::mutex> lock(mutex);
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->id != id) continue;
@@ -40,6 +86,7 @@ GLuint ProgramRegistry::Release(EntryId id, platform::GlContextId* contextOut) {
         }
         const GLuint program = it->program;
         if (contextOut) *contextOut = it->context;
+        if (shadersOut) *shadersOut = std::move(it->startedShaders);
         entries.erase(it);
         return program;
     }

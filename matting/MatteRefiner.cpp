@@ -29,9 +29,11 @@ bool MatteRefiner::Initialise(int width, int height) {
                 verticalProgram.Compile(kMatteVertexShader, "", kBoxVerticalFragment) &&
                 coefficientsProgram.Compile(kMatteVertexShader, "", kGuidedCoefficientsFragment) &&
                 compositeProgram.Compile(kMatteVertexShader, "", kMatteCompositeFragment) && quad.Initialise();
-    for (MatteTarget* target : {&history[0], &history[1], &grown[0], &grown[1], &statistics, &means, &coefficients,
-                                &smoothedCoefficients})
-        made = made && CreateMatteTarget(*target, width, height);
+    for (MatteTarget* target : {&history[0], &history[1], &grown[0], &grown[1]})
+        made = made && CreateMatteTarget(*target, width, height, kMatteFormat);
+    for (MatteTarget* target : {&statistics, &means}) made = made && CreateMatteTarget(*target, width, height, kMeansFormat);
+    for (MatteTarget* target : {&coefficients, &smoothedCoefficients})
+        made = made && CreateMatteTarget(*target, width, height, kCoefficientsFormat);
     if (!made) {
         Release();
         return false;

@@ -19,6 +19,14 @@ struct MatteLook {
 
 class MatteRefiner {
 public:
+    // What its targets hold, sized by what each pass needs: the matte with its guide (red and
+    // green, in [0, 1]: half floats keep them within a few ten-thousandths, far inside the
+    // tests' tolerance), the guided filter's box means (four channels, whose differences give
+    // variances: full floats) and its coefficients (two, which may be large: full floats).
+    static constexpr GLenum kMatteFormat = GL_RG16F;
+    static constexpr GLenum kMeansFormat = GL_RGBA32F;
+    static constexpr GLenum kCoefficientsFormat = GL_RG32F;
+
     bool Initialise(int width, int height);
     void Release();
     bool IsReady() const { return ready; }

@@ -8,13 +8,14 @@
 
 namespace matting {
 
-bool CreateMatteTarget(MatteTarget& target, int width, int height) {
+bool CreateMatteTarget(MatteTarget& target, int width, int height, GLenum format) {
     ReleaseMatteTarget(target);
     if (width <= 0 || height <= 0) return false;
     MatteTarget made;
     made.width = width;
     made.height = height;
-    made.texture = CreateFloatTexture(width, height, GL_LINEAR);
+    made.format = format;
+    made.texture = CreateFloatTexture(width, height, GL_LINEAR, nullptr, format);
     if (made.texture == 0) return false;
     made.framebuffer = ffglex::CreateFramebuffer(made.texture);
     if (made.framebuffer == 0) {

@@ -13,13 +13,14 @@ struct MatteTarget {
     GLuint framebuffer = 0;
     int width = 0;
     int height = 0;
+    GLenum format = GL_RGBA32F;
 
     bool Exists() const { return framebuffer != 0; }
 };
 
-// Makes `target` a width x height RGBA32F target; false, with nothing left behind, when GL
-// refuses. Keeps the caller's bindings.
-bool CreateMatteTarget(MatteTarget& target, int width, int height);
+// Makes `target` a width x height RGBA32F target (or of another float `format`, holding what a
+// pass needs); false, with nothing left behind, when GL refuses. Keeps the caller's bindings.
+bool CreateMatteTarget(MatteTarget& target, int width, int height, GLenum format = GL_RGBA32F);
 void ReleaseMatteTarget(MatteTarget& target);
 
 // A framebuffer whose colour attachments 0, 1, 2 ... are the given targets' textures (of one

@@ -26,6 +26,8 @@ meanings="$gallery/meanings.tsv"
 page="$docs/settings.md"
 jobs="${GALLERY_JOBS:-$(nproc)}"
 export FX_DEMO_CLOCK=1
+# Vyr Alpha makes all of its programs in the first frame: every picture is a complete frame.
+export VYR_ALPHA_WARM_UP_MS=0
 
 for needed in "$host" "$plugin_dir/Vyr_Tessivaline.so" "$plugin_dir/Vyr_Alpha.so" "$samples/messi5.jpg" \
   "$samples/vtest.avi" "$meanings"; do

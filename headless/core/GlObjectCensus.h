@@ -16,8 +16,12 @@ struct GlObjectCensus {
         long count = 0;
     };
     std::vector<Kind> kinds;  // always the same kinds in the same order
+    // What the 2D textures (every level: width x height x the bits of their components) and the
+    // buffers hold, in bytes.
+    long long textureBytes = 0;
+    long long bufferBytes = 0;
 
-    // Needs a current GL context made by GlContext.
+    // Needs a current GL context made by GlContext. Hands its bindings back as they were.
     static GlObjectCensus take(unsigned nameRange = 4096);
 };
 

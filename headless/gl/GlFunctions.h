@@ -59,6 +59,8 @@
     X(PFNGLGETSHADERIVPROC, GetShaderiv)                          \
     X(PFNGLGETSTRINGPROC, GetString)                              \
     X(PFNGLGETTEXIMAGEPROC, GetTexImage)                          \
+    X(PFNGLGETTEXLEVELPARAMETERIVPROC, GetTexLevelParameteriv)    \
+    X(PFNGLGETBUFFERPARAMETERIVPROC, GetBufferParameteriv)        \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)            \
     X(PFNGLISBUFFERPROC, IsBuffer)                                \
     X(PFNGLISENABLEDPROC, IsEnabled)                              \

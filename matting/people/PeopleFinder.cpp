@@ -36,6 +36,11 @@ int FieldHeight(int frameWidth, int frameHeight) {
 
 }  // namespace
 
+void PeopleFinder::FieldSize(int frameWidth, int frameHeight, int& width, int& height) {
+    width = kFieldWidth;
+    height = FieldHeight(std::max(frameWidth, 1), std::max(frameHeight, 1));
+}
+
 bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, int matteHeight) {
     Release();
     if (frameWidth <= 0 || frameHeight <= 0) return false;

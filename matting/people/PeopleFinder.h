@@ -47,6 +47,9 @@ public:
     bool BackgroundNeedsRestart() const { return cameraMoving; }
     const MatteTarget& People() const { return people; }
 
+    // The candidate field's size for a frame of frameWidth x frameHeight.
+    static void FieldSize(int frameWidth, int frameHeight, int& width, int& height);
+
     // For tests and benchmarks.
     const CandidateTracker& Tracker() const { return tracker; }
     const CropPlanner& Planner() const { return planner; }

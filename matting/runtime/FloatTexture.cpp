@@ -37,13 +37,13 @@ private:
 
 }  // namespace
 
-GLuint CreateFloatTexture(int width, int height, GLenum filter, const float* texels) {
+GLuint CreateFloatTexture(int width, int height, GLenum filter, const float* texels, GLenum format) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (texture == 0) return 0;
     TightUnpack unpack;
     ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, GL_RGBA, GL_FLOAT, texels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

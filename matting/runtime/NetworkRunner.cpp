@@ -88,6 +88,8 @@ struct NetworkPassDraw {
     ffglex::ShaderProgram* program = nullptr;
 };
 
+int NetworkConstantBlock() { return ConstantBlockSize(); }
+
 NetworkRunner::NetworkRunner() = default;
 NetworkRunner::~NetworkRunner() = default;
 
@@ -107,14 +109,13 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
         return false;
     }
     programs = std::make_unique<NetworkPrograms>(constantBlock);
-    tensors.assign(network.tensorCount, TensorTexture{});
     multiplyAdds = 0.0;
     bool made = quad.Initialise();
-    for (int t = 0; t < network.tensorCount && made; ++t) {
-        if (!plan.written[t] && t != network.input) continue;
-        const PlaneShape shape = ShapeOf(network.tensors[t]);
-        made = CreateTensorTexture(tensors[t], shape.height, shape.width, shape.channels);
+    // The activations are scratch, shared by every runner of the network in the context.
+    if (made) {
+        made = AcquireSharedActivations(activations, network, plan.written);
         if (!made) error = "a tensor's texture could not be made";
+        tensors = activations.Tensors();
     }
     for (const NetworkPass& pass : plan.passes) {
         if (!made) break;
@@ -138,7 +139,7 @@ bool NetworkRunner::Initialise(const NetworkDescription& network) {
 }
 
 void NetworkRunner::Release() {
-    for (TensorTexture& tensor : tensors) ReleaseTensorTexture(tensor);
+    ReleaseSharedActivations(activations);
     tensors.clear();
     ReleaseSharedConstants(sharedConstants);
     if (programs) programs->Release();

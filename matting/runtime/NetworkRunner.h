@@ -1,6 +1,7 @@
 // Runs a segmentation network on the GPU inside the caller's GL context, as fragment passes:
-// every activation in a TensorTexture made once, the constants in one uniform buffer uploaded
-// once per GL context (shared by every runner of the network there), one program per kind of
+// every activation in a TensorTexture made once per GL context and the constants in one uniform
+// buffer uploaded once per GL context (both shared by every runner of the network there: see
+// SharedActivations.h for when runners may share the activations), one program per kind of
 // pass. A pass may do the work of several operations where that
 // saves writing and reading a tensor (an activation after a convolution, a residual addition
 // after the convolution that feeds it, a channel gate folded into the next convolution).
@@ -15,6 +16,7 @@
 
 #include "ffglex/ScreenQuad.h"
 #include "matting/model/NetworkDescription.h"
+#include "matting/runtime/SharedActivations.h"
 #include "matting/runtime/SharedConstants.h"
 #include "matting/runtime/TensorTexture.h"
 
@@ -22,6 +24,10 @@ namespace matting {
 
 struct NetworkPassDraw;
 class NetworkPrograms;
+
+// The vec4s of the constants' uniform block every pass program declares in the current GL
+// context (as large as the GL allows, up to kLargestConstantBlock).
+int NetworkConstantBlock();
 
 class NetworkRunner {
 public:
@@ -40,7 +46,7 @@ public:
 
     // The texture the caller fills before Run() (the description's input tensor).
     const TensorTexture& Input() const;
-    // The network's output after Run().
+    // The network's output after Run(), until another runner of the network in the context runs.
     const TensorTexture& Output() const;
     // Any activation by its tensor index (those a pass writes hold their values after Run();
     // one folded into a pass holds nothing).
@@ -62,7 +68,8 @@ public:
 
 private:
     const NetworkDescription* description = nullptr;
-    std::vector<TensorTexture> tensors;
+    std::vector<TensorTexture> tensors;  // the shared activations' names, by tensor index
+    SharedActivationsHandle activations;
     SharedConstantsHandle sharedConstants;
     int constantBlock = 0;  // vec4s of the constants' uniform block
     std::vector<NetworkPassDraw> passes;

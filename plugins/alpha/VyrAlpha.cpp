@@ -66,6 +66,7 @@ FFUInt32 VyrAlpha::InitResources() {
 }
 
 void VyrAlpha::ReleaseResources() {
+    warmup.Release();
     finder.Release();
     segmenter.Release();
     background.Release();
@@ -74,9 +75,7 @@ void VyrAlpha::ReleaseResources() {
     pictureWidth = pictureHeight = 0;
 }
 
-bool VyrAlpha::Prepare(int width, int height, Mode mode) {
-    const bool person = mode != Mode::Background;
-    const bool useBackground = mode != Mode::Person;
+bool VyrAlpha::Prepare(int width, int height, bool person, bool useBackground, bool findPeople) {
     int matteWidth = 0, matteHeight = 0;
     MatteSize(width, height, matteWidth, matteHeight);
     if (width != pictureWidth || height != pictureHeight || !refiner.IsReady()) {
@@ -87,8 +86,7 @@ bool VyrAlpha::Prepare(int width, int height, Mode mode) {
         finder.Release();
         backgroundInUse = false;
     }
-    if (mode == Mode::Auto && !finder.IsReady() && !finder.Initialise(width, height, matteWidth, matteHeight))
-        return false;
+    if (findPeople && !finder.IsReady() && !finder.Initialise(width, height, matteWidth, matteHeight)) return false;
     if (person) {
         const matting::NetworkDescription& network = matting::NetworkForFrame(width, height);
         if (segmenter.Network() != &network && !segmenter.Initialise(network)) return false;
@@ -99,6 +97,26 @@ bool VyrAlpha::Prepare(int width, int height, Mode mode) {
     if (useBackground && !backgroundInUse) background.Restart();
     backgroundInUse = useBackground;
     return true;
+}
+
+void VyrAlpha::PrepareReadyParts(const matting::FrameInput& in, GLuint hostFramebuffer, Mode mode, bool& person,
+                                 bool& useBackground, bool& findPeople) {
+    const bool wantsPerson = mode != Mode::Background, wantsBackground = mode != Mode::Person;
+    const bool wantsPeople = mode == Mode::Auto;
+    int matteWidth = 0, matteHeight = 0;
+    MatteSize(in.width, in.height, matteWidth, matteHeight);
+    lastWarmup = warmup.Advance(in, hostFramebuffer, matteWidth, matteHeight, wantsPerson, wantsBackground, wantsPeople,
+                                matting::NetworkForFrame(in.width, in.height), matting::WarmupSliceMs());
+    person = wantsPerson && warmup.Ready(matting::MatteWarmup::kNetwork);
+    useBackground = wantsBackground && warmup.Ready(matting::MatteWarmup::kBackground);
+    // Auto finds people only with all of its parts: until then its matte stays empty (the
+    // background learns meanwhile), never the raw background of a camera that may be moving.
+    findPeople = wantsPeople && person && useBackground && warmup.Ready(matting::MatteWarmup::kPeople);
+    if (warmup.Failed() || (warmup.Ready(matting::MatteWarmup::kMatte) &&
+                            !Prepare(in.width, in.height, person, useBackground, findPeople))) {
+        failed = true;
+        ReleaseResources();
+    }
 }
 
 float VyrAlpha::FrameSeconds() {
@@ -121,14 +139,15 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
     InputMaxUV(input, in.maxU, in.maxV);
 
     const auto mode = static_cast<Mode>(std::clamp(static_cast<int>(Value(kMode)), 0, 3));
-    const bool person = mode != Mode::Background;
-    const bool useBackground = mode != Mode::Person;
     const bool relearnNow = relearn->Take();
-    if (!failed && !Prepare(in.width, in.height, mode)) {
-        failed = true;
-        ReleaseResources();
-    }
+    bool person = false, useBackground = false, findPeople = false;
+    if (!failed) PrepareReadyParts(in, frame->HostFBO, mode, person, useBackground, findPeople);
     if (failed) return Effect::RenderFrame(frame);
+    if (!warmup.Ready(matting::MatteWarmup::kMatte)) {
+        ffglex::ScopedFBOBinding framebufferBinding(frame->HostFBO, ffglex::ScopedFBOBinding::Target::Draw);
+        matting::DrawEmptyMatte(static_cast<int>(Value(kView)) == 1);
+        return FF_SUCCESS;
+    }
 
     const float dt = std::clamp(FrameSeconds(), 0.0f, 0.5f);
     const float smoothTime = std::max(Value(kSmoothTime), 0.0f);
@@ -145,12 +164,12 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
                 refiner.Restart();
             }
             // A moving camera: the background is learnt anew from each frame until it stops.
-            if (mode == Mode::Auto && finder.BackgroundNeedsRestart()) background.Restart();
+            if (findPeople && finder.BackgroundNeedsRestart()) background.Restart();
             background.Update(in, rate);
         }
         if (mode == Mode::Auto) {
-            finder.Run(in, segmenter, &background.Person());
-            refiner.Gather(in, nullptr, &finder.People(), smoothing);
+            if (findPeople) finder.Run(in, segmenter, &background.Person());
+            refiner.Gather(in, nullptr, findPeople ? &finder.People() : nullptr, smoothing);
         } else {
             refiner.Gather(in, person ? &segmenter.Probability() : nullptr,
                            useBackground ? &background.Person() : nullptr, smoothing);

@@ -10,6 +10,7 @@
 #include "ffglqs/Effect.h"
 #include "matting/BackgroundModel.h"
 #include "matting/MatteRefiner.h"
+#include "matting/MatteWarmup.h"
 #include "matting/PersonSegmenter.h"
 #include "matting/people/PeopleFinder.h"
 
@@ -36,9 +37,17 @@ public:
     matting::PersonSegmenter& Segmenter() { return segmenter; }
     matting::MatteRefiner& Refiner() { return refiner; }
     matting::PeopleFinder& Finder() { return finder; }
+    // What the last frame's warm-up did.
+    const matting::WarmupSlice& LastWarmup() const { return lastWarmup; }
 
 private:
-    bool Prepare(int pictureWidth, int pictureHeight, Mode mode);
+    bool Prepare(int pictureWidth, int pictureHeight, bool person, bool background, bool findPeople);
+    // Advances the programs' warm-up for the parts the mode wants and makes those whose programs
+    // are ready (the matte's before any other): `person` and `useBackground` say which run this
+    // frame, `findPeople` whether Auto's people finder does. Sets `failed` when a part cannot be
+    // made.
+    void PrepareReadyParts(const matting::FrameInput& in, GLuint hostFramebuffer, Mode mode, bool& person,
+                           bool& useBackground, bool& findPeople);
     float Value(unsigned index) const;
     // Seconds since the previous frame: by the host's time where the host advances it (so that
     // smoothing and learning follow the clip, also in a render faster or slower than real
@@ -49,6 +58,9 @@ private:
     matting::BackgroundModel background;
     matting::MatteRefiner refiner;
     matting::PeopleFinder finder;
+    // The parts' programs are warmed up a slice per frame; a part is made once its are ready.
+    matting::MatteWarmup warmup;
+    matting::WarmupSlice lastWarmup;
     std::shared_ptr<ffglqs::ParamTrigger> relearn;
     int pictureWidth = 0, pictureHeight = 0;
     bool backgroundInUse = false;

@@ -37,6 +37,15 @@ public:
     // Gives up one use without touching GL (for destructors, which may run without a context).
     virtual void Abandon(Ticket ticket) = 0;
 
+    // Starting a link without waiting for it: where the driver compiles on threads of its own
+    // (GL_KHR_parallel_shader_compile), Start() hands back the program's name at once and Poll()
+    // says when it is done. Polling a finished link is cheap; a failed one is reported once,
+    // answers Failed and gives up the ticket's use. A linker that cannot start without
+    // waiting links in Start().
+    enum class Progress { Compiling, Linked, Failed };
+    virtual Linked Start(const ProgramTexts& texts) { return Link(texts); }
+    virtual Progress Poll(Ticket ticket) { return ticket != 0 ? Progress::Linked : Progress::Failed; }
+
     // The module's linker, or null when none was registered.
     static ProgramLinker* Registered();
 

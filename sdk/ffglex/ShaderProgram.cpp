@@ -18,10 +18,36 @@ bool ShaderProgram::Compile(const std::string& vertexText, const std::string& ge
     return program != 0;
 }
 
+bool ShaderProgram::StartCompile(const std::string& vertexText, const std::string& geometryText,
+                                 const std::string& fragmentText) {
+    if (vertexText.empty() || fragmentText.empty()) return false;
+    Release();
+    ProgramLinker* linker = ProgramLinker::Registered();
+    if (!linker) return false;
+    const std::vector<std::string> noOutputs;
+    const ProgramLinker::Linked started = linker->Start({vertexText, geometryText, fragmentText, noOutputs});
+    ticket = started.ticket;
+    startedProgram = started.program;
+    return ticket != 0;
+}
+
+ProgramLinker::Progress ShaderProgram::Progress() {
+    if (program != 0) return ProgramLinker::Progress::Linked;
+    if (ticket == 0) return ProgramLinker::Progress::Failed;
+    const ProgramLinker::Progress progress = ProgramLinker::Registered()->Poll(ticket);
+    if (progress == ProgramLinker::Progress::Linked) program = startedProgram;
+    if (progress == ProgramLinker::Progress::Failed) {
+        ticket = 0;  // the linker gave up its use
+        startedProgram = 0;
+    }
+    return progress;
+}
+
 void ShaderProgram::Release() {
     if (ticket != 0) ProgramLinker::Registered()->Release(ticket);
     ticket = 0;
     program = 0;
+    startedProgram = 0;
     uniformLocations.clear();
 }
 

@@ -30,6 +30,13 @@ public:
     // Gives up the program (deleted when this was its last user). Safe to call repeatedly.
     void Release();
 
+    // Compile() in two steps, for callers that must not wait for the driver: StartCompile()
+    // begins it (false, as Compile(), when the texts are refused at once), then Progress() is
+    // polled until it answers Linked (the program is ready) or Failed (reported once, the
+    // program given up). Without parallel compiling in the driver the first answer is final.
+    bool StartCompile(const std::string& vertexText, const std::string& geometryText, const std::string& fragmentText);
+    ProgramLinker::Progress Progress();
+
     bool IsReady() const { return program != 0; }
     GLuint GetGLID() const { return program; }
     void Use() const { glUseProgram(program); }
@@ -45,6 +52,7 @@ public:
 
 private:
     GLuint program = 0;
+    GLuint startedProgram = 0;  // begun by StartCompile, not yet known to be linked
     ProgramLinker::Ticket ticket = 0;
     std::map<std::string, GLint, std::less<>> uniformLocations;
 };

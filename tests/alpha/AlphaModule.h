@@ -22,6 +22,7 @@
 
 #include "GlTestSupport.h"
 #include "ModuleUnderTest.h"
+#include "TestPlatform.h"
 #include "headless/gl/HostFramebuffer.h"
 #include "headless/gl/InputTexture.h"
 #include "headless/media/ImageIO.h"
@@ -58,14 +59,22 @@ inline std::vector<Setting> HardMatte(float mode) {
 
 // A GL context and the loaded module. The plug-in's clock follows the host's time (and so its
 // smoothing and learning follow the frames' times, not how fast the machine draws them) only
-// where FX_DEMO_CLOCK is set, which CTest does for these tests.
+// where FX_DEMO_CLOCK is set, which CTest does for these tests. The plug-in makes every program
+// in its first frame (VYR_ALPHA_WARM_UP_MS=0, read once per process), so that these tests see
+// the same frames whatever the machine's speed; the warm-up has tests of its own.
 class AlphaModuleTest : public GlTest {
 protected:
     ModuleUnderTest module{VYR_ALPHA_MODULE_PATH};
 
+    // VYR_ALPHA_WARM_UP_MS for the process, or null to leave it as it is.
+    virtual const char* WarmupSlice() const { return "0"; }
+
     void SetUp() override {
         GlTest::SetUp();
         if (IsSkipped()) return;
+        if (WarmupSlice()) {
+            ASSERT_TRUE(SetEnvironmentValue("VYR_ALPHA_WARM_UP_MS", WarmupSlice()));
+        }
         ASSERT_TRUE(module.Loaded()) << module.error;
         ASSERT_NE(std::getenv("FX_DEMO_CLOCK"), nullptr) << "set FX_DEMO_CLOCK (CTest does): frames follow the host's time";
     }

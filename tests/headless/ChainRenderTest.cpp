@@ -57,7 +57,9 @@ TEST_F(ChainRenderTest, EachSettingReachesOnlyThePluginItAddresses) {
 // is opaque, within one 8-bit step of premultiplied colour elsewhere (pictures keep straight
 // colour, which the second run premultiplies again).
 TEST_F(ChainRenderTest, AChainEqualsRenderingTheFirstToPicturesAndFeedingThemToTheSecond) {
-    const std::map<std::string, std::string> demoClock = {{"FX_DEMO_CLOCK", "1"}};
+    // Vyr Alpha makes all of its programs in the first frame, so that both runs draw the same
+    // frames whatever the machine's speed.
+    const std::map<std::string, std::string> demoClock = {{"FX_DEMO_CLOCK", "1"}, {"VYR_ALPHA_WARM_UP_MS", "0"}};
     const std::string clip = folder_.file("people.mov");
     ASSERT_EQ(runFfglhost({"synth", "-q", "-o", clip, "-s", "160x90", "-n", "4", "--background", "textured"}).exitCode,
               0);

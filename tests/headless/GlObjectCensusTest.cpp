@@ -33,6 +33,34 @@ TEST_F(GlObjectCensusTest, CountsWhatWasMadeAndForgetsWhatWasDeleted) {
     EXPECT_EQ(headless::growth(before, headless::GlObjectCensus::take()), "");
 }
 
+// Bytes by the textures' sizes and their texels' components, and by the buffers' sizes; a
+// texture of another target is left out and its binding's error taken back.
+TEST_F(GlObjectCensusTest, MeasuresTextureAndBufferBytes) {
+    const headless::GlObjectCensus before = headless::GlObjectCensus::take();
+    GLuint textures[3] = {}, buffer = 0;
+    glGenTextures(3, textures);
+    const struct {
+        GLenum target, format;
+        int width, height;
+    } made[] = {{GL_TEXTURE_2D, GL_RGBA8, 4, 2}, {GL_TEXTURE_2D, GL_RG16F, 3, 5}, {GL_TEXTURE_RECTANGLE, GL_RGBA32F, 8, 8}};
+    for (int i = 0; i < 3; ++i) {
+        glBindTexture(made[i].target, textures[i]);
+        glTexImage2D(made[i].target, 0, static_cast<GLint>(made[i].format), made[i].width, made[i].height, 0, GL_RGBA,
+                     GL_FLOAT, nullptr);
+        glBindTexture(made[i].target, 0);
+    }
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+    glBufferData(GL_UNIFORM_BUFFER, 1000, nullptr, GL_STATIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    const headless::GlObjectCensus during = headless::GlObjectCensus::take();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(during.textureBytes - before.textureBytes, 4 * 2 * 4 + 3 * 5 * 4);
+    EXPECT_EQ(during.bufferBytes - before.bufferBytes, 1000);
+    glDeleteTextures(3, textures);
+    glDeleteBuffers(1, &buffer);
+}
+
 TEST_F(GlObjectCensusTest, SnapshotsSeeFramebufferViewportAndEveryTextureTarget) {
     GLuint framebuffer = 0, texture = 0;
     glGenFramebuffers(1, &framebuffer);
