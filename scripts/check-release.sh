@@ -18,6 +18,9 @@ while (($#)); do
   esac
 done
 
+# Both runs build the same commit, whatever happens to the checkout meanwhile.
+release_arguments+=(--commit "$(git -C "$root" rev-parse --verify HEAD)")
+
 first="$(mktemp -d "${TMPDIR:-/tmp}/vyr-release-first.XXXXXX")"
 second="$(mktemp -d "${TMPDIR:-/tmp}/vyr-release-second-in-a-longer-path.XXXXXX")/and/deeper"
 trap 'rm -rf "$first" "${second%/and/deeper}"' EXIT

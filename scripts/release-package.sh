@@ -121,12 +121,14 @@ tar_folder() {
     --numeric-owner --mode=u=rwX,go=rX -cf - "$name") | gzip -9n >"$archive"
 }
 
-# The Debian package of a compiler CMake used, with its version.
+# The Debian package of the compiler CMake found for LANGUAGE (C or CXX) in BUILD, with its
+# version.
 compiler_package() {
   local compiler package
-  compiler="$(readlink -f "$(sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt")")"
-  package="$(dpkg -S "$compiler" 2>/dev/null | head -n1 | cut -d: -f1)"
-  echo "  $(basename "$compiler"): $package $(dpkg-query -W -f='${Version}' "$package" 2>/dev/null)"
+  compiler="$(sed -n "s/^set(CMAKE_$2_COMPILER \"\(.*\)\")$/\1/p" "$1"/CMakeFiles/*/CMake"$2"Compiler.cmake | head -n1)"
+  compiler="$(readlink -f "$(command -v "$compiler")")"
+  package="$(dpkg -S "$compiler" 2>/dev/null | head -n1 | cut -d: -f1 || true)"
+  echo "  $(basename "$compiler"): ${package:-(no package)} $(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)"
 }
 
 # Everything a rebuild of the same bytes must match.
@@ -138,10 +140,10 @@ write_buildinfo() {
   echo "builder: Debian $(cat /etc/debian_version), $(dpkg --print-architecture)"
   echo
   echo "Compilers:"
-  compiler_package "$linux" CMAKE_C_COMPILER
-  compiler_package "$linux" CMAKE_CXX_COMPILER
-  compiler_package "$windows" CMAKE_C_COMPILER
-  compiler_package "$windows" CMAKE_CXX_COMPILER
+  compiler_package "$linux" C
+  compiler_package "$linux" CXX
+  compiler_package "$windows" C
+  compiler_package "$windows" CXX
   echo
   echo "Debian packages:"
   for package in gcc-12 g++-12 cpp-12 libstdc++-12-dev libgcc-12-dev libc6-dev binutils \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release archives from a clean checkout of HEAD (git archive, so nothing uncommitted
+# Builds the release archives from a clean checkout of HEAD (or --commit; git archive, so nothing
 # or ignored comes along), installing what is missing first (scripts/install-deps.sh --windows):
 #
 #   dist/vyr-<version>-windows-x64.zip      both DLLs, README-Windows.txt, every licence and notice
@@ -16,6 +16,7 @@
 #   --tag TAG   the release's tag, e.g. v1.0 (default: $GITHUB_REF_NAME when the forge runs this for
 #               a tag); the release fails when it is not v<version>
 #   --out DIR   where the archives go (default: dist/ of this checkout)
+#   --commit REV  the commit to release (default: HEAD)
 #   --work DIR  the folder for the checkout and the builds (default: a new temporary folder,
 #               removed afterwards)
 set -euo pipefail
@@ -23,19 +24,21 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/dist"
 work=""
 tag=""
+revision=HEAD
 if [ "${GITHUB_REF_TYPE:-}" = tag ]; then tag="${GITHUB_REF_NAME:-}"; fi
 while (($#)); do
   case "$1" in
     --tag) tag="$2"; shift 2 ;;
     --out) out="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
+    --commit) revision="$2"; shift 2 ;;
     *) echo "release.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 fail() { echo "release.sh: $*" >&2; exit 1; }
 
-# ---- The source: HEAD's tree, in a folder of its own.
+# ---- The source: the commit's tree, in a folder of its own.
 if [ -z "$work" ]; then
   work="$(mktemp -d "${TMPDIR:-/tmp}/vyr-release.XXXXXX")"
   trap 'rm -rf "$work"' EXIT
@@ -45,14 +48,14 @@ work="$(cd "$work" && pwd)"
 out="$(cd "$out" && pwd)"
 src="$work/source"
 rm -rf "$src" && mkdir -p "$src"
-git -C "$root" archive --format=tar HEAD | tar -xf - -C "$src"
-commit="$(git -C "$root" rev-parse HEAD)"
-if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+commit="$(git -C "$root" rev-parse --verify "$revision^{commit}")"
+git -C "$root" archive --format=tar "$commit" | tar -xf - -C "$src"
+if [ "$revision" = HEAD ] && [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
   echo "release.sh: note: uncommitted changes are not part of the release (it builds $commit)" >&2
 fi
 
 # Every time the build could record comes from the commit.
-SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct HEAD)"
+SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct "$commit")"
 export SOURCE_DATE_EPOCH
 export LC_ALL=C.UTF-8 TZ=UTC
 
