@@ -3,13 +3,14 @@
 #include "effects/CrowdTrackReach.h"
 #include "effects/QeltTessivalineSource.h"
 #include "ffgl/FFGLPluginInfo.h"
+#include "VyrVersion.h"
 
 namespace {
-// What the host sees of this module: the effect "Vyr Tessivaline", ID "Z9T4", FFGL 2.1,
-// version 1.0, and the factory that makes its plug-in objects. Registered when the library is
-// loaded.
+// What the host sees of this module: the effect "Vyr Tessivaline", ID "Z9T4", FFGL 2.1, the
+// project's version, and the factory that makes its plug-in objects. Registered when the
+// library is loaded.
 const CFFGLPluginInfo pluginInfo(CreateInstance<Qelt_Tessivaline>, "Z9T4", "Vyr Tessivaline",
-                                 /*API*/ 2, 1, /*plug-in version*/ 1, 0, FF_EFFECT, "", "");
+                                 /*API*/ 2, 1, VYR_VERSION_MAJOR, VYR_VERSION_MINOR, FF_EFFECT, "", "");
 }  // namespace
 
 Qelt_Tessivaline::Qelt_Tessivaline() {

@@ -4,6 +4,7 @@
 //   ffglhost synth --output people.mov [--people 3] [--seed 1]
 //   ffglhost check PLUGIN [--json]
 //   ffglhost preview PLUGIN [-i in.mov] [--set NAME=VALUE ...]
+//   ffglhost --version
 //
 // Each command lives in a folder of its own under commands/ and is one line of kCommands.
 #include "headless/commands/Command.h"
@@ -16,6 +17,7 @@
 #include "headless/os/InterruptFlag.h"
 #include "headless/os/ProgramArguments.h"
 #include "headless/session/CrashReport.h"
+#include "VyrVersion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     CLI::App app{std::string("ffglhost: load an FFGL 2 plug-in headlessly (") + kContextsInBrief +
                  "), describe it, render pictures and videos through it, and generate test footage"};
     app.failure_message(commandLineFailure);  // before the commands, which take it from here
+    app.set_version_flag("--version", "ffglhost " VYR_VERSION_TEXT, "print the version (the plug-ins') and exit");
     app.require_subcommand(1);
     app.fallthrough();  // --gl may also follow the subcommand
     std::string backendName = headless::glBackendName(headless::defaultGlBackend());

@@ -5,6 +5,7 @@
 
 #include "ffgl/FFGLPluginInfo.h"
 #include "ffglex/ScopedBindings.h"
+#include "VyrVersion.h"
 #include "matting/MattePass.h"
 
 namespace {
@@ -21,7 +22,9 @@ void main()
 // The largest grow or shrink, as a fraction of the picture's height.
 constexpr float kGrowReach = 0.05f;
 
-const CFFGLPluginInfo alphaInfo(CreateInstance<VyrAlpha>, "Z9VA", "Vyr Alpha", 2, 1, 1, 0, FF_EFFECT,
+// FFGL 2.1; the plug-in's version is the project's.
+const CFFGLPluginInfo alphaInfo(CreateInstance<VyrAlpha>, "Z9VA", "Vyr Alpha", 2, 1, VYR_VERSION_MAJOR,
+                                VYR_VERSION_MINOR, FF_EFFECT,
                                 "Finds the people in the picture and writes them into alpha",
                                 "Segmentation models: MediaPipe selfie segmentation, Apache-2.0");
 

@@ -17,6 +17,7 @@
 #include "AlphaModule.h"
 #include "PictureChecks.h"
 #include "headless/core/GlStateSnapshot.h"
+#include "VyrVersion.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ TEST_F(AlphaContract, SaysWhoItIs) {
     const auto* extended =
         static_cast<const PluginExtendedInfoStruct*>(module.Call(FF_GET_EXTENDED_INFO, 0u).PointerValue);
     ASSERT_NE(extended, nullptr);
-    EXPECT_EQ(extended->PluginMajorVersion, 1u);
-    EXPECT_EQ(extended->PluginMinorVersion, 0u);
+    EXPECT_EQ(extended->PluginMajorVersion, unsigned(VYR_VERSION_MAJOR));  // the project's version
+    EXPECT_EQ(extended->PluginMinorVersion, unsigned(VYR_VERSION_MINOR));
 
     struct Answer {
         const char* what;

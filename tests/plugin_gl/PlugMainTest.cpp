@@ -11,6 +11,7 @@
 
 #include "GlTestSupport.h"
 #include "ModuleUnderTest.h"
+#include "VyrVersion.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ TEST_F(PlugMainWithoutInstance, InformationRecordsAnswerBeforeAnyInitialise) {
     const auto* extended =
         static_cast<const PluginExtendedInfoStruct*>(module.Call(FF_GET_EXTENDED_INFO, 0u).PointerValue);
     ASSERT_NE(extended, nullptr);
-    EXPECT_EQ(extended->PluginMajorVersion, 1u);
-    EXPECT_EQ(extended->PluginMinorVersion, 0u);
+    EXPECT_EQ(extended->PluginMajorVersion, unsigned(VYR_VERSION_MAJOR));  // the project's version
+    EXPECT_EQ(extended->PluginMinorVersion, unsigned(VYR_VERSION_MINOR));
     EXPECT_STREQ(extended->Description, "");
     EXPECT_STREQ(extended->About, "");
     EXPECT_EQ(extended->FreeFrameExtendedDataSize, 0u);
