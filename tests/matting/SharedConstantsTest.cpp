@@ -64,9 +64,12 @@ TEST_F(SharedNetworkConstants, ADifferentNetworkAtTheSameAddressGetsItsOwnConsta
     const std::vector<float> values(5 * 7 * 4, 0.25f);
     matting::UploadTensor(held.Input(), values);
     matting::UploadTensor(other.Input(), values);
+    // Activations are scratch shared per context by runners of one shape: each output is read
+    // before the other runner runs.
     held.Run();
+    const std::vector<float> heldOutput = matting::ReadTensor(held.Output());
     other.Run();
-    EXPECT_NE(matting::ReadTensor(held.Output()), matting::ReadTensor(other.Output()));
+    EXPECT_NE(heldOutput, matting::ReadTensor(other.Output()));
     held.Release();
     other.Release();
 }
