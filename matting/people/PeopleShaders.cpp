@@ -1,5 +1,7 @@
 #include "matting/people/PeopleShaders.h"
 
+#include "matting/FrameSamplingGlsl.h"
+
 namespace matting {
 
 // The network's answer `result` (a probability tensor, top row first) for the frame's part
@@ -22,30 +24,17 @@ void main()
 // the learnt background's person probability where it is trusted (`backgroundTrust` 1: a still
 // camera whose model has settled), blue the frame's brightness (to see the camera move), alpha
 // the larger of red and green, where candidates are cut.
-const char* const kCandidateFieldFragment = R"(#version 410 core
+const char* const kCandidateFieldFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
 uniform sampler2D evidence;
 uniform sampler2D background;
 uniform float backgroundTrust;
-uniform sampler2D frame;
-uniform vec2 frameMaxUV;
-uniform vec2 footprint;
 in vec2 uv;
 out vec4 fragColor;
-// Held inside the picture's last texel centre, off the host's padding.
-vec4 frameTap(vec2 p)
-{
-    vec2 lastPictureTexel = frameMaxUV - 0.5 / vec2(textureSize(frame, 0));
-    return texture(frame, min(clamp(p, vec2(0.0), vec2(1.0)) * frameMaxUV, lastPictureTexel));
-}
 void main()
 {
-    vec2 q = footprint * 0.25;
-    vec4 c = 0.25 * (frameTap(uv + vec2(-q.x, -q.y)) + frameTap(uv + vec2(q.x, -q.y)) +
-                     frameTap(uv + vec2(-q.x, q.y)) + frameTap(uv + vec2(q.x, q.y)));
-    vec3 colour = c.a > 0.0 ? clamp(c.rgb / c.a, 0.0, 1.0) : vec3(0.0);
     float network = texture(evidence, uv).r;
     float learnt = backgroundTrust * texture(background, uv).r;
-    fragColor = vec4(network, learnt, dot(colour, vec3(0.299, 0.587, 0.114)), max(network, learnt));
+    fragColor = vec4(network, learnt, luma(frameColour(uv)), max(network, learnt));
 }
 )";
 

@@ -37,17 +37,7 @@ const std::string kStreetClip = std::string(VYR_OPENCV_SAMPLES) + "/vtest.avi";
 
 // A decoded frame (BGR, rows top-down) as the host uploads it: RGBA, rows bottom-up, opaque.
 void ToUpload(const cv::Mat& bgr, std::vector<std::uint8_t>& rgba) {
-    rgba.resize(static_cast<std::size_t>(bgr.cols) * bgr.rows * 4);
-    for (int y = 0; y < bgr.rows; ++y) {
-        const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
-        std::uint8_t* out = &rgba[static_cast<std::size_t>(bgr.rows - 1 - y) * bgr.cols * 4];
-        for (int x = 0; x < bgr.cols; ++x) {
-            out[x * 4 + 0] = row[x][2];
-            out[x * 4 + 1] = row[x][1];
-            out[x * 4 + 2] = row[x][0];
-            out[x * 4 + 3] = 255;
-        }
-    }
+    BgrToUpload(bgr.data, bgr.step, bgr.cols, bgr.rows, rgba);
 }
 
 // MOG2's people: its foreground (255; shadows, 127, are dropped), opened by a 3x3 disc (specks

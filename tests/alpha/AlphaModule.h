@@ -237,6 +237,23 @@ inline Mask StandingFigure(int width, int height, double centreX, double tall) {
     return figure;
 }
 
+// A decoded video frame (BGR bytes, rows top-down, `width` x `height`) as the host uploads it:
+// RGBA, rows bottom-up, opaque.
+inline void BgrToUpload(const std::uint8_t* bgr, std::size_t rowBytes, int width, int height,
+                        std::vector<std::uint8_t>& rgba) {
+    rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bgr + static_cast<std::size_t>(y) * rowBytes;
+        std::uint8_t* out = &rgba[static_cast<std::size_t>(height - 1 - y) * width * 4];
+        for (int x = 0; x < width; ++x) {
+            out[x * 4 + 0] = row[x * 3 + 2];
+            out[x * 4 + 1] = row[x * 3 + 1];
+            out[x * 4 + 2] = row[x * 3 + 0];
+            out[x * 4 + 3] = 255;
+        }
+    }
+}
+
 inline headless::InputTexture Upload(const Picture& picture) {
     return headless::InputTexture(picture.rgba, picture.width, picture.height);
 }
