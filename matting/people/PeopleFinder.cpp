@@ -103,10 +103,7 @@ float PeopleFinder::BackgroundTrust() const {
 }
 
 void PeopleFinder::TakeRead() {
-    GLint savedPackBuffer = 0;
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &savedPackBuffer);
     const bool completed = readback.InFlight() && readback.Poll() == vyrfx::FieldReadback::PollResult::Completed;
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(savedPackBuffer));
     if (!completed) return;
     ++readsTaken;
     const int width = readback.ReadWidth(), height = readback.ReadHeight();
@@ -159,12 +156,7 @@ void PeopleFinder::DrawField(const FrameInput& frame, const MatteTarget* backgro
     fieldProgram.Set("frameMaxUV", frame.maxU, frame.maxV);
     fieldProgram.Set("footprint", 1.0f / static_cast<float>(field.width), 1.0f / static_cast<float>(field.height));
     quad.Draw();
-    if (!readback.InFlight()) {
-        GLint savedPackBuffer = 0;
-        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &savedPackBuffer);
-        readback.Issue(field.framebuffer, field.width, field.height, 3);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(savedPackBuffer));
-    }
+    if (!readback.InFlight()) readback.Issue(field.framebuffer, field.width, field.height, 3);
 }
 
 void PeopleFinder::Merge(const MatteTarget* background) {
@@ -204,6 +196,9 @@ void PeopleFinder::Merge(const MatteTarget* background) {
 
 void PeopleFinder::Run(const FrameInput& frame, PersonSegmenter& segmenter, const MatteTarget* background) {
     if (!ready || !segmenter.IsReady()) return;
+    // The read-back binds its buffer to the pixel-pack target: put back once, at the end.
+    GLint savedPackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &savedPackBuffer);
     // The slots take the network's output size, known once the segmenter is made: all of them
     // on the first frame, so that no later frame makes a GL object.
     const TensorTexture& output = segmenter.Probability();
@@ -222,6 +217,7 @@ void PeopleFinder::Run(const FrameInput& frame, PersonSegmenter& segmenter, cons
             unit9(GL_TEXTURE9, GL_TEXTURE_2D, 0);
         Merge(background);
     }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(savedPackBuffer));
     ++frameNumber;
     ++framesSinceBackgroundRestart;
 }
