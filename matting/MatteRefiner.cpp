@@ -62,7 +62,7 @@ void MatteRefiner::Release() {
 }
 
 void MatteRefiner::Gather(const FrameInput& frame, const TensorTexture* network, const MatteTarget* background,
-                          float smoothing) {
+                          float smoothing, SecondSource second) {
     if (!ready) return;
     const int older = 1 - newest;
     MatteTarget& into = history[older];
@@ -79,6 +79,7 @@ void MatteRefiner::Gather(const FrameInput& frame, const TensorTexture* network,
     }
     gatherProgram.Set("usePerson", network ? 1 : 0);
     gatherProgram.Set("useBackground", background ? 1 : 0);
+    gatherProgram.Set("trustInGreen", second == SecondSource::ProbabilityAndTrust ? 1 : 0);
     gatherProgram.Set("smoothing", restart ? 1.0f : std::clamp(smoothing, 0.0f, 1.0f));
     quad.Draw();
     newest = older;

@@ -35,9 +35,14 @@ public:
 
     // The next gather forgets the matte's history.
     void Restart() { restart = true; }
+    // What the gather's second source holds in green.
+    enum class SecondSource { Probability, ProbabilityAndTrust };
     // Gathers the person probability of `network` (null: none) and `background` (null: none),
-    // blended into the previous matte by `smoothing` (1: this frame's alone).
-    void Gather(const FrameInput& frame, const TensorTexture* network, const MatteTarget* background, float smoothing);
+    // blended into the previous matte: where the new answer is decided (and, for
+    // `ProbabilityAndTrust`, trusted by its source's green) it is followed at once, elsewhere
+    // mixed in by `smoothing` (1: this frame's alone).
+    void Gather(const FrameInput& frame, const TensorTexture* network, const MatteTarget* background, float smoothing,
+                SecondSource second = SecondSource::Probability);
     // Grows (positive) or shrinks (negative) the matte by `texels`, then computes the guided
     // filter's coefficients.
     void Refine(float growTexels);

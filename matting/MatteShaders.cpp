@@ -135,8 +135,13 @@ void main()
 
 // The matte at its working size: the network's person probability (a tensor, top row first,
 // read with bilinear weights), the background model's, or the larger of the two; blended into
-// the previous matte by `smoothing` (1 takes the new one). Green holds the frame's brightness
-// there, the guided filter's guide.
+// the previous matte by how sure the new answer is. A decided answer (near 0 or 1) that can be
+// trusted at once is followed at once, so that a moving person is never smeared away; an
+// undecided one (near 0.5), or one that cannot be trusted at once, takes only `smoothing` of the
+// new answer (1 takes the new one everywhere), which steadies the flutter at the matte's edges.
+// How sure: one minus the answer's binary entropy, times the trust its source gives in green
+// where `trustInGreen` (the people finder's merge), else full.
+// Green holds the frame's brightness there, the guided filter's guide.
 const char* const kMatteGatherFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
 uniform sampler2D network;
 uniform ivec2 networkSize;  // width, height
@@ -144,6 +149,7 @@ uniform sampler2D background;
 uniform sampler2D previousMatte;
 uniform bool usePerson;
 uniform bool useBackground;
+uniform bool trustInGreen;
 uniform float smoothing;
 in vec2 uv;
 out vec4 fragColor;
@@ -154,9 +160,16 @@ float networkAt(ivec2 p)
     return texelFetch(network, ivec2(p.x, networkSize.y - 1 - p.y), 0).r;
 }
 
+// One minus the binary entropy of p, in bits: 1 at 0 and 1, 0 at one half.
+float decided(float p)
+{
+    p = clamp(p, 1e-6, 1.0 - 1e-6);
+    return 1.0 + (p * log2(p) + (1.0 - p) * log2(1.0 - p));
+}
+
 void main()
 {
-    float matte = 0.0;
+    float matte = 0.0, trust = 1.0;
     if (usePerson) {
         vec2 position = uv * vec2(networkSize) - 0.5;
         ivec2 base = ivec2(floor(position));
@@ -165,9 +178,14 @@ void main()
         float top = mix(networkAt(base + ivec2(0, 1)), networkAt(base + ivec2(1, 1)), t.x);
         matte = mix(bottom, top, t.y);
     }
-    if (useBackground) matte = max(matte, texture(background, uv).r);
+    if (useBackground) {
+        vec2 learnt = texture(background, uv).rg;
+        matte = max(matte, learnt.r);
+        if (trustInGreen) trust = learnt.g;
+    }
     float previous = texture(previousMatte, uv).r;
-    fragColor = vec4(mix(previous, matte, smoothing), luma(frameColour(uv)), 0.0, 1.0);
+    float follow = mix(smoothing, 1.0, trust * decided(matte));
+    fragColor = vec4(mix(previous, matte, follow), luma(frameColour(uv)), 0.0, 1.0);
 }
 )";
 

@@ -48,6 +48,11 @@ void main()
 // waits for its next read. That keeps a person the background's shadow test would drop, and
 // leaves out the background's specks and flutter away from people. On a moving camera, or
 // before the background settles, every kept answer counts, moved with its person.
+// Green is how far this frame's answer can be trusted at once (0 to 1), which the gather uses
+// to follow it or to keep the previous matte: full where an answer read this frame covers the
+// point, or where no person is followed at all; where only the background speaks inside a crop,
+// only as far as it sees a person (its "no person" misses the people its shadow test drops, whom
+// the crop's last answer found); where only a moved, older answer speaks, half.
 const char* const kCropMergeFragment = R"(#version 410 core
 uniform sampler2D slots[9];
 uniform vec4 slotView[9];
@@ -61,16 +66,20 @@ out vec4 fragColor;
 void main()
 {
     float person = 0.0;
-    bool inside = false;
+    bool inside = false, freshInside = false;
     for (int i = 0; i < 9; ++i) {
         if (i >= slotCount) break;
         vec2 q = (uv - slotShift[i] - slotView[i].xy) / slotView[i].zw;
         if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) continue;
         inside = true;
+        freshInside = freshInside || slotFresh[i];
         if (slotFresh[i] || backgroundTrust < 0.5) person = max(person, texture(slots[i], vec2(q.x, 1.0 - q.y)).r);
     }
-    if (inside) person = max(person, backgroundTrust * texture(background, uv).r);
-    fragColor = vec4(person, 0.0, 0.0, 1.0);
+    float learnt = backgroundTrust * texture(background, uv).r;
+    if (inside) person = max(person, learnt);
+    float trust = 1.0;
+    if (inside && !freshInside) trust = backgroundTrust < 0.5 ? 0.5 : mix(0.5, 1.0, smoothstep(0.5, 0.9, learnt));
+    fragColor = vec4(person, trust, 0.0, 1.0);
 }
 )";
 

@@ -41,7 +41,7 @@ VyrAlpha::VyrAlpha() {
     AddParam(ffglqs::ParamRange::Create("Grow", 0.0f, {-1.0f, 1.0f}));
     // Parameter names are also the main program's uniform names: the two-word ones carry an
     // underscore, and hosts show them with a space.
-    SetParamDisplayName(AddParam(ffglqs::ParamRange::Create("Smooth_Time", 0.1f, {0.0f, 1.0f})), "Smooth Time");
+    SetParamDisplayName(AddParam(ffglqs::ParamRange::Create("Smooth_Time", 0.2f, {0.0f, 1.0f})), "Smooth Time");
     SetParamDisplayName(AddParam(ffglqs::ParamRange::Create("Learn_Rate", 0.2f, {0.0f, 1.0f})), "Learn Rate");
     relearn = ffglqs::ParamTrigger::Create("Relearn");
     AddParam(relearn);
@@ -172,7 +172,8 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
         }
         if (mode == Mode::Auto) {
             if (findPeople) finder.Run(in, segmenter, &background.Person());
-            refiner.Gather(in, nullptr, findPeople ? &finder.People() : nullptr, smoothing);
+            refiner.Gather(in, nullptr, findPeople ? &finder.People() : nullptr, smoothing,
+                           matting::MatteRefiner::SecondSource::ProbabilityAndTrust);
         } else {
             refiner.Gather(in, person ? &segmenter.Probability() : nullptr,
                            useBackground ? &background.Person() : nullptr, smoothing);

@@ -54,7 +54,7 @@ TEST_F(AlphaBackgroundQuality, AgreesWithMog2OnTheWalkingClip) {
     AlphaInstance instance(module, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                            framesPerSecond);
     ASSERT_TRUE(instance.Started());
-    instance.Set(HardMatte(kBackground));
+    instance.Set(kMode, kBackground);
 
     // Twenty seconds of the clip (ten frames a second); compared from the fifth second, when both
     // have learnt the scene, every tenth frame.

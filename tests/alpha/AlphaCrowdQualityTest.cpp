@@ -52,70 +52,146 @@ Mask Mog2People(const cv::Mat& foreground) {
     return flipped;
 }
 
-struct StreetCase {
-    const char* name;
-    float mode;
-    double minimumIou;
-    double minimumCoverage;
+// What a matte gives of MOG2's people over a run of frames, summed frame by frame.
+class StreetScore {
+public:
+    // People MOG2 finds are counted when they are at least this many pixels (a walker 60 pixels
+    // tall is about 900), and missed in a frame when the matte covers less than a fifth of them.
+    static constexpr int kPersonPixels = 400;
+    static constexpr double kMissedBelow = 0.2;
+    // Matte farther than this from any of MOG2's people (a quarter of a near walker's width) is
+    // false area: a ghost, a trail, a still object.
+    static constexpr float kFalseDistance = 15.0f;
+
+    void Add(const Mask& matte, const Mask& people, const vyrtest::FloatImage& output) {
+        iou += vyrtest::alpha::Iou(matte, people);
+        coverage += Covered(matte, people);
+        const cv::Mat peopleMat(people.height, people.width, CV_8U, const_cast<std::uint8_t*>(people.inside.data()));
+        const cv::Mat matteMat(matte.height, matte.width, CV_8U, const_cast<std::uint8_t*>(matte.inside.data()));
+        cv::Mat labels, stats, centroids;
+        const int count = cv::connectedComponentsWithStats(peopleMat, labels, stats, centroids, 8, CV_32S);
+        int missedNow = 0;
+        for (int i = 1; i < count; ++i) {
+            const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+            if (area < kPersonPixels) continue;
+            const double covered = cv::countNonZero((labels == i) & matteMat) / static_cast<double>(area);
+            missedNow += covered < kMissedBelow;
+        }
+        missed += missedNow;
+        cv::Mat distance;
+        cv::distanceTransform(peopleMat == 0, distance, cv::DIST_L2, 3);
+        const int matteArea = cv::countNonZero(matteMat);
+        if (matteArea > 0)
+            falseArea += cv::countNonZero((distance > kFalseDistance) & matteMat) / static_cast<double>(matteArea);
+        // Flicker: how much the alpha changes from frame to frame where MOG2 sees no person in
+        // either frame.
+        if (!previousAlpha.empty()) {
+            double change = 0.0;
+            long pixels = 0;
+            for (std::size_t i = 0; i < people.inside.size(); ++i)
+                if (!people.inside[i] && !previousPeople.inside[i]) {
+                    change += std::fabs(output.pixels[i * 4 + 3] - previousAlpha[i]);
+                    ++pixels;
+                }
+            flicker += pixels ? change / pixels : 0.0;
+            ++flickerFrames;
+        }
+        previousAlpha.resize(people.inside.size());
+        for (std::size_t i = 0; i < previousAlpha.size(); ++i) previousAlpha[i] = output.pixels[i * 4 + 3];
+        previousPeople = people;
+        ++frames;
+    }
+
+    double Iou() const { return iou / frames; }
+    double Coverage() const { return coverage / frames; }
+    double MissedPerFrame() const { return missed / frames; }
+    double FalseShare() const { return falseArea / frames; }
+    double Flicker() const { return flickerFrames ? flicker / flickerFrames : 0.0; }
+    int Frames() const { return frames; }
+    void Print(const char* name) const {
+        std::printf("[ measured ] %s: IoU %.3f, covering %.3f of MOG2's people, %.2f people missed a frame, "
+                    "%.3f of the matte false, flicker %.5f, over %d frames\n",
+                    name, Iou(), Coverage(), MissedPerFrame(), FalseShare(), Flicker(), frames);
+    }
+
+private:
+    double iou = 0.0, coverage = 0.0, missed = 0.0, falseArea = 0.0, flicker = 0.0;
+    int frames = 0, flickerFrames = 0;
+    std::vector<float> previousAlpha;
+    Mask previousPeople;
 };
 
-// Measured, mean over clip frames 120 to 179: the default mode IoU 0.690 and coverage 0.849;
-// Background IoU 0.787 and coverage 0.880. What the default mode still misses: two people
-// walking together far up the road (about 50 pixels tall) and a man standing still behind the
-// sign; what it adds: a sheet of paper on the grass and the tripod, which the network reads as
-// people in their small crops.
-const StreetCase kStreetCases[] = {
-    {"default mode", kAuto, 0.55, 0.75},
-    {"Background", kBackground, 0.50, 0.0},
-};
-
-class AlphaCrowdQuality : public AlphaModuleTest, public ::testing::WithParamInterface<StreetCase> {};
-class AlphaCrowdQualityChain : public AlphaModuleTest {};
-
-TEST_P(AlphaCrowdQuality, StreetClipAgainstMog2People) {
-    const StreetCase& row = GetParam();
+// The street clip through one or more instances side by side, each from the clip's start with
+// its own settings, frames 120 to 179 scored against MOG2's people.
+std::vector<StreetScore> ScoreTheStreet(const vyrtest::ModuleUnderTest& module, const std::vector<std::vector<Setting>>& settings) {
+    std::vector<StreetScore> scores(settings.size());
     cv::VideoCapture clip(kStreetClip);
-    ASSERT_TRUE(clip.isOpened()) << "OpenCV cannot read " << kStreetClip;
+    EXPECT_TRUE(clip.isOpened()) << "OpenCV cannot read " << kStreetClip;
+    if (!clip.isOpened()) return {};
     const double framesPerSecond = clip.get(cv::CAP_PROP_FPS);
-    const int width = static_cast<int>(clip.get(cv::CAP_PROP_FRAME_WIDTH));
-    const int height = static_cast<int>(clip.get(cv::CAP_PROP_FRAME_HEIGHT));
-    ASSERT_GT(framesPerSecond, 0.0);
-
+    const auto width = static_cast<std::uint32_t>(clip.get(cv::CAP_PROP_FRAME_WIDTH));
+    const auto height = static_cast<std::uint32_t>(clip.get(cv::CAP_PROP_FRAME_HEIGHT));
     cv::Ptr<cv::BackgroundSubtractorMOG2> mog2 = cv::createBackgroundSubtractorMOG2(300, 24.0, true);
-    AlphaInstance instance(module, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                           framesPerSecond);
-    ASSERT_TRUE(instance.Started());
-    instance.Set(HardMatte(row.mode));
-
-    // The plug-in and MOG2 see the clip from its start; frames 120 to 179 are compared.
+    std::vector<std::unique_ptr<AlphaInstance>> instances;
+    for (const std::vector<Setting>& set : settings) {
+        instances.push_back(std::make_unique<AlphaInstance>(module, width, height, framesPerSecond));
+        EXPECT_TRUE(instances.back()->Started());
+        if (!instances.back()->Started()) return {};
+        instances.back()->Set(set);
+    }
     constexpr int kFirstCompared = 120, kFrames = 180;
     cv::Mat frame, foreground;
     std::vector<std::uint8_t> rgba;
     std::unique_ptr<headless::InputTexture> input;
-    double iou = 0.0, coverage = 0.0;
-    int compared = 0;
     for (int index = 0; index < kFrames; ++index) {
-        ASSERT_TRUE(clip.read(frame)) << "frame " << index;
+        EXPECT_TRUE(clip.read(frame)) << "frame " << index;
+        if (frame.empty()) break;
         mog2->apply(frame, foreground);
         ToUpload(frame, rgba);
         if (!input)
-            input = std::make_unique<headless::InputTexture>(rgba, static_cast<std::uint32_t>(width),
-                                                             static_cast<std::uint32_t>(height));
+            input = std::make_unique<headless::InputTexture>(rgba, width, height);
         else
             input->upload(rgba.data());
-        ASSERT_EQ(instance.Run(*input), FF_SUCCESS);
+        for (auto& instance : instances) EXPECT_EQ(instance->Run(*input), FF_SUCCESS);
         if (index < kFirstCompared) continue;
-        const Mask matte = AlphaAbove(instance.Read());
         const Mask people = Mog2People(foreground);
-        iou += Iou(matte, people);
-        coverage += Covered(matte, people);
-        ++compared;
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const vyrtest::FloatImage output = instances[i]->Read();
+            scores[i].Add(AlphaAbove(output), people, output);
+        }
     }
     input->release();
-    std::printf("[ measured ] %s: mean IoU with MOG2's people %.3f, covering %.3f of them, over %d frames\n", row.name,
-                iou / compared, coverage / compared, compared);
-    EXPECT_GE(iou / compared, row.minimumIou);
-    EXPECT_GE(coverage / compared, row.minimumCoverage);
+    return scores;
+}
+
+class AlphaCrowdQuality : public AlphaModuleTest {};
+class AlphaCrowdQualityChain : public AlphaModuleTest {};
+
+// The shipped defaults (Auto) as a user gets them, beside Smooth Time 0, which follows every
+// frame: the smoothing must lose no one that Smooth Time 0 finds, and steady the matte where
+// there is no person. Measured: defaults IoU 0.700, coverage 0.861, 0.18 people missed a frame,
+// flicker 0.00472; Smooth Time 0 IoU 0.690, coverage 0.849, 0.18 missed, flicker 0.00523. The
+// missed are two people walking together far up the road (about 50 pixels tall) and a man
+// standing still behind the sign.
+TEST_F(AlphaCrowdQuality, StreetClipAtTheDefaults) {
+    const std::vector<StreetScore> scores = ScoreTheStreet(module, {{}, {{kSmoothTime, 0.0f}}});
+    ASSERT_EQ(scores.size(), 2u);
+    const StreetScore &defaults = scores[0], &unsmoothed = scores[1];
+    defaults.Print("defaults");
+    unsmoothed.Print("Smooth Time 0");
+    EXPECT_GE(defaults.Iou(), 0.62);
+    EXPECT_GE(defaults.Coverage(), 0.85);
+    EXPECT_LE(defaults.MissedPerFrame(), 0.2);
+    EXPECT_LE(defaults.MissedPerFrame(), unsmoothed.MissedPerFrame());
+    EXPECT_LT(defaults.Flicker(), unsmoothed.Flicker());
+}
+
+// Background mode alone (the mode pinned, the rest at its defaults): measured IoU 0.787.
+TEST_F(AlphaCrowdQuality, StreetClipInBackgroundMode) {
+    const std::vector<StreetScore> scores = ScoreTheStreet(module, {{{kMode, kBackground}}});
+    ASSERT_EQ(scores.size(), 1u);
+    scores[0].Print("Background");
+    EXPECT_GE(scores[0].Iou(), 0.50);
 }
 
 // The chain: Vyr Alpha in its default mode, its output handed to Vyr Tessivaline with its
@@ -137,7 +213,7 @@ TEST_F(AlphaCrowdQualityChain, TheEffectGetsTheStreetsPeople) {
     cv::Mat frame, foreground;
     std::vector<std::uint8_t> rgba, handed;
     std::unique_ptr<headless::InputTexture> input, between;
-    double coverage = 0.0;
+    double coverage = 0.0, matteCoverage = 0.0;
     int compared = 0;
     for (int index = 0; index < kFrames; ++index) {
         ASSERT_TRUE(clip.read(frame)) << "frame " << index;
@@ -162,22 +238,20 @@ TEST_F(AlphaCrowdQualityChain, TheEffectGetsTheStreetsPeople) {
             between->upload(handed.data());
         ASSERT_EQ(bodies.Run(*between), FF_SUCCESS);
         if (index < kFirstCompared) continue;
-        coverage += Covered(AlphaAbove(bodies.Read()), Mog2People(foreground));
+        const Mask people = Mog2People(foreground);
+        coverage += Covered(AlphaAbove(bodies.Read()), people);
+        matteCoverage += Covered(AlphaAbove(matted), people);
         ++compared;
     }
     input->release();
     between->release();
     // Measured: 0.594 (the effect's bodies are its own soft shapes around the matte it is given;
     // Vyr Alpha's matte alone covers 0.85).
-    std::printf("[ measured ] Vyr Alpha (default) > Vyr Tessivaline: the effect's alpha covers %.3f of MOG2's people\n",
-                coverage / compared);
+    std::printf("[ measured ] Vyr Alpha (default) > Vyr Tessivaline: the effect's alpha covers %.3f of MOG2's people, "
+                "Vyr Alpha's matte %.3f\n",
+                coverage / compared, matteCoverage / compared);
     EXPECT_GE(coverage / compared, 0.55);
 }
-
-INSTANTIATE_TEST_SUITE_P(Modes, AlphaCrowdQuality, ::testing::ValuesIn(kStreetCases),
-                         [](const ::testing::TestParamInfo<StreetCase>& info) {
-                             return std::string(info.param.mode == kAuto ? "DefaultMode" : "Background");
-                         });
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] A moving camera and small people
@@ -282,7 +356,6 @@ TEST_F(AlphaMovingCamera, SmallPeopleOnAPanningStreet) {
     constexpr int kFrames = 60, kFirstCompared = 30;
     AlphaInstance instance(module, kWidth, kHeight, 30.0);
     ASSERT_TRUE(instance.Started());
-    instance.Set(HardMatte(kAuto));
     std::unique_ptr<headless::InputTexture> input;
     std::vector<std::uint8_t> rgba;
     double iou = 0.0;

@@ -150,7 +150,7 @@ TEST_F(AlphaPersonQuality, PhotographAgainstTheReferenceNetwork) {
     for (float mode : {kPerson, kAuto}) {
         AlphaInstance instance(module, kWidth, kHeight);
         ASSERT_TRUE(instance.Started());
-        instance.Set({{kMode, mode}, {kSoftness, 0.0f}, {kGrow, 0.0f}});
+        instance.Set(kMode, mode);
         ASSERT_EQ(instance.Run(upload, 30), FF_SUCCESS);
         const Mask matte = AlphaAbove(instance.Read());
         const double iou = Iou(matte, reference);
