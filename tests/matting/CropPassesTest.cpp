@@ -600,7 +600,7 @@ const MergeCase kMergeCases[] = {
 Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, const Picture& background, int x, int y) {
     const double u = CentreOf(x, kMergeWidth), v = CentreOf(y, kMergeHeight);
     double person = 0.0, step = 0.0;
-    bool inside = false, decided = true;
+    bool inside = false, freshInside = false, decided = true;
     for (std::size_t i = 0; i < row.answers.size(); ++i) {
         const KeptAnswer& kept = row.answers[i];
         const double qx = (u - kept.shiftX - kept.view.x) / kept.view.width;
@@ -608,6 +608,7 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
         if (NearEdge(qx, 0) || NearEdge(qx, 1) || NearEdge(qy, 0) || NearEdge(qy, 1)) decided = false;
         if (qx < 0 || qx > 1 || qy < 0 || qy > 1) continue;
         inside = true;
+        freshInside = freshInside || kept.fresh;
         // On a still camera only the answers read this frame count; on a moving one all of them.
         if (!kept.fresh && row.backgroundTrust >= 0.5f) continue;
         // The answer's rows run from the top of its view.
@@ -616,14 +617,28 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
         step = std::max(step, s.step);
     }
     // The background counts only inside some crop, and only as far as it is trusted.
+    const Sample learnt = Linear(background, u, v);
     if (inside) {
-        const Sample s = Linear(background, u, v);
-        person = std::max(person, row.backgroundTrust * s.value[0]);
-        step = std::max(step, row.backgroundTrust * s.step);
+        person = std::max(person, row.backgroundTrust * learnt.value[0]);
+        step = std::max(step, row.backgroundTrust * learnt.step);
+    }
+    // How far the answer can be followed at once: fully, unless the point lies only in crops
+    // whose answers are older than this frame; then half on a moving camera, and on a still one
+    // a half more as far as the background sees a person (a smoothstep from 0.5 to 0.9).
+    double trust = 1.0, trustAllowed = 0.0;
+    if (inside && !freshInside) {
+        if (row.backgroundTrust < 0.5f) {
+            trust = 0.5;
+        } else {
+            const double t = std::clamp((row.backgroundTrust * learnt.value[0] - 0.5) / 0.4, 0.0, 1.0);
+            trust = 0.5 + 0.5 * t * t * (3.0 - 2.0 * t);
+            // The smoothstep's steepest slope, 1.5 / 0.4, halved.
+            trustAllowed = kFloatError + 1.875 * kWeightError * row.backgroundTrust * learnt.step;
+        }
     }
     Expected e;
-    e.value = {person, 0.0, 0.0, 1.0};
-    e.allowed = {kFloatError + kWeightError * step, 0.0, 0.0, 0.0};
+    e.value = {person, trust, 0.0, 1.0};
+    e.allowed = {kFloatError + kWeightError * step, trustAllowed, 0.0, 0.0};
     e.decided = decided;
     return e;
 }
