@@ -149,7 +149,8 @@ std::vector<WarmupProgram> PeopleWarmupPrograms(const NetworkDescription& networ
     merged.push_back(MatteRead("background", kMergeSlots, host));
     return {
         MattePass(kViewEvidenceFragment, {TensorRead("result", 0, network, network.output)}),
-        MattePass(kCandidateFieldFragment, {fieldRead("evidence", 0), MatteRead("background", 1, host), FrameRead(2, host)}),
+        MattePass(kCandidateFieldFragment, {fieldRead("evidence", 0), MatteRead("background", 1, host), FrameRead(2, host),
+                                            fieldRead("scanEvidence", 3)}),
         MattePass(kCropMergeFragment, merged),
     };
 }

@@ -119,6 +119,11 @@ void CandidateTracker::Update(const std::vector<FrameBox>& regions) {
     }
 }
 
+void CandidateTracker::Support(std::int32_t id, long read) {
+    for (CandidateTrack& track : tracks)
+        if (track.id == id) track.supportedAt = read;
+}
+
 void CandidateTracker::Shift(float dx, float dy) {
     for (CandidateTrack& track : tracks) track.box = track.box.Moved(dx, dy);
 }

@@ -20,6 +20,7 @@ struct CandidateTrack {
     int misses = 0;                // updates in a row without a region
     int updates = 0;               // updates since the track began
     bool shared = false;           // its region held another track too in the last update
+    long supportedAt = -1;         // the last read that confirmed it as a person (see Support), or -1
 };
 
 // At most this many people are followed at once.
@@ -29,6 +30,10 @@ class CandidateTracker {
 public:
     // One update from the regions of a read-back field (boxes in frame coordinates).
     void Update(const std::vector<FrameBox>& regions);
+    // Records that read `read` confirmed track `id` as a person: what made its region (often a
+    // crop's answer, which the zoomed-in network gives rags and signs too) was seen by another
+    // view as well.
+    void Support(std::int32_t id, long read);
     // Moves every track by a shift of the whole picture (a moving camera), in frame units.
     void Shift(float dx, float dy);
     void Clear();

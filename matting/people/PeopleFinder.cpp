@@ -7,6 +7,7 @@
 #include "ffglex/ScopedBindings.h"
 #include "matting/MattePass.h"
 #include "matting/MatteShaders.h"
+#include "matting/people/PersonSupport.h"
 #include "matting/runtime/SamplerUnits.h"
 
 namespace matting {
@@ -29,6 +30,9 @@ constexpr float kBackgroundFloodShare = 0.35f;
 // The learnt background is trusted once it has learnt this many frames since it started.
 constexpr long kBackgroundSettleFrames = 10;
 
+// A track stays a person for this many walks of the scan after its last confirmation.
+constexpr long kSupportWalks = 3;
+
 int FieldHeight(int frameWidth, int frameHeight) {
     const int rows = static_cast<int>(std::lround(static_cast<double>(kFieldWidth) * frameHeight / frameWidth));
     return std::clamp(rows / 4 * 4, 8, 4 * kFieldWidth);
@@ -49,13 +53,13 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
                 mergeProgram.Compile(kMatteVertexShader, "", kCropMergeFragment) && quad.Initialise();
     const int fieldHeight = FieldHeight(frameWidth, frameHeight);
     made = made && CreateMatteTarget(evidence, kFieldWidth, fieldHeight) &&
-           CreateMatteTarget(field, kFieldWidth, fieldHeight) && CreateMatteTarget(people, matteWidth, matteHeight);
+           CreateMatteTarget(scanEvidence, kFieldWidth, fieldHeight) && CreateMatteTarget(field, kFieldWidth, fieldHeight) && CreateMatteTarget(people, matteWidth, matteHeight);
     if (!made) {
         Release();
         return false;
     }
     AssignSamplerUnits(evidenceProgram, {{"result", 0}});
-    AssignSamplerUnits(fieldProgram, {{"evidence", 0}, {"background", 1}, {"frame", 2}});
+    AssignSamplerUnits(fieldProgram, {{"evidence", 0}, {"background", 1}, {"frame", 2}, {"scanEvidence", 3}});
     {
         ffglex::ScopedShaderBinding binding(mergeProgram.GetGLID());
         const GLuint id = mergeProgram.GetGLID();
@@ -77,7 +81,7 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
 }
 
 void PeopleFinder::Release() {
-    for (MatteTarget* target : {&evidence, &field, &people}) ReleaseMatteTarget(*target);
+    for (MatteTarget* target : {&evidence, &scanEvidence, &field, &people}) ReleaseMatteTarget(*target);
     for (MatteTarget& slot : slotResults) ReleaseMatteTarget(slot);
     for (ffglex::ShaderProgram* program : {&evidenceProgram, &fieldProgram, &mergeProgram}) program->Release();
     quad.Release();
@@ -94,7 +98,11 @@ void PeopleFinder::Restart() {
     framesSinceBackgroundRestart = 0;
     stillReads = 0;
     cameraMoving = false;
-    if (ready) ClearMatteTarget(evidence);
+    confirmed.clear();
+    if (ready) {
+        ClearMatteTarget(evidence);
+        ClearMatteTarget(scanEvidence);
+    }
 }
 
 float PeopleFinder::BackgroundTrust() const {
@@ -124,10 +132,27 @@ void PeopleFinder::TakeRead() {
     }
     if (shift.found && moved > kStillShift) tracker.Shift(shift.dx / width, shift.dy / height);
 
-    analyser.Analyse(pixels, width, height, 3, kCandidateThreshold, static_cast<float>(vyrfx::kMaxBlobs), detections);
+    // Regions are cut where the network or the background sees a person; the scan's own
+    // evidence is kept aside to judge them.
+    cutRead.assign(pixels, pixels + texels * 4);
+    scanRead.resize(texels);
+    for (std::size_t i = 0; i < texels; ++i) {
+        scanRead[i] = cutRead[i * 4 + 3];
+        cutRead[i * 4 + 3] = std::max(cutRead[i * 4], cutRead[i * 4 + 1]);
+    }
+    analyser.Analyse(cutRead.data(), width, height, 3, kCandidateThreshold, static_cast<float>(vyrfx::kMaxBlobs),
+                     detections);
     regions.clear();
     for (const vyrfx::BlobDetection& d : detections) regions.push_back({d.x0, d.y0, d.x1, d.y1});
     tracker.Update(regions);
+    for (const CandidateTrack& track : tracker.Tracks())
+        if (ConfirmsPerson(cutRead.data(), scanRead, width, height, track.box)) tracker.Support(track.id, readsTaken);
+    // A person while confirmed within the last few walks of the scan: someone standing still
+    // is seen again by each walk, a thing the network liked once fades.
+    const long memory = kSupportWalks * static_cast<long>(planner.ScanViews().size());
+    confirmed.clear();
+    for (const CandidateTrack& track : tracker.Tracks())
+        if (CountsAsPerson(track, readsTaken, memory)) confirmed.push_back(track);
 }
 
 void PeopleFinder::RunView(const FrameInput& frame, PersonSegmenter& segmenter, const PlannedRun& run) {
@@ -140,10 +165,19 @@ void PeopleFinder::RunView(const FrameInput& frame, PersonSegmenter& segmenter, 
         glBlitFramebuffer(0, 0, result.width, result.height, 0, 0, result.width, result.height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
     }
-    if (run.slot >= 0) planner.Ran(run, tracker.Tracks(), frameNumber);
+    if (run.slot >= 0) planner.Ran(run, confirmed, frameNumber);
     BeginPass(evidence.framebuffer, evidence.width, evidence.height, evidenceProgram);
     BindTexture(0, result.texture);
     evidenceProgram.Set("view", run.view.x0, run.view.y0, run.view.Width(), run.view.Height());
+    quad.Draw();
+    // The scan's views (the whole frame, the tiles) also keep an evidence of their own. Every
+    // run makes the same calls: a crop's draws there with nothing kept (its view is empty).
+    const bool scanView = run.kind != PlannedRun::Kind::Crop;
+    BeginPass(scanEvidence.framebuffer, scanEvidence.width, scanEvidence.height, evidenceProgram);
+    if (scanView)
+        evidenceProgram.Set("view", run.view.x0, run.view.y0, run.view.Width(), run.view.Height());
+    else
+        evidenceProgram.Set("view", 2.0f, 2.0f, 1.0f, 1.0f);
     quad.Draw();
 }
 
@@ -152,6 +186,7 @@ void PeopleFinder::DrawField(const FrameInput& frame, const MatteTarget* backgro
     BindTexture(0, evidence.texture);
     BindTexture(1, background ? background->texture : 0);
     BindTexture(2, frame.texture);
+    BindTexture(3, scanEvidence.texture);
     fieldProgram.Set("backgroundTrust", background ? BackgroundTrust() : 0.0f);
     fieldProgram.Set("frameMaxUV", frame.maxU, frame.maxV);
     fieldProgram.Set("footprint", 1.0f / static_cast<float>(field.width), 1.0f / static_cast<float>(field.height));
@@ -160,7 +195,7 @@ void PeopleFinder::DrawField(const FrameInput& frame, const MatteTarget* backgro
 }
 
 void PeopleFinder::Merge(const MatteTarget* background) {
-    const std::vector<CandidateTrack>& tracks = tracker.Tracks();
+    const std::vector<CandidateTrack>& tracks = confirmed;
     BeginPass(people.framebuffer, people.width, people.height, mergeProgram);
     int count = 0;
     const auto& slots = planner.Slots();
@@ -207,7 +242,7 @@ void PeopleFinder::Run(const FrameInput& frame, PersonSegmenter& segmenter, cons
             CreateMatteTarget(slot, output.width, output.height);
     if (cameraMoving) framesSinceBackgroundRestart = 0;
     TakeRead();
-    planner.Plan(tracker.Tracks(), frameNumber, runs);
+    planner.Plan(confirmed, frameNumber, runs);
     for (const PlannedRun& run : runs) RunView(frame, segmenter, run);
     DrawField(frame, background);
     {

@@ -70,7 +70,8 @@ private:
         GLint count = -1, trust = -1;
     };
 
-    MatteTarget evidence, field, people;
+    // The latest answer at each place (any view), and the latest of the scan's views alone.
+    MatteTarget evidence, scanEvidence, field, people;
     // The slots' kept answers, and after them the last scan tile's (copied too, so that every
     // run makes the same calls).
     MatteTarget slotResults[kCropSlots + 2];
@@ -80,7 +81,12 @@ private:
     vyrfx::BlobAnalyser analyser;
     std::vector<vyrfx::BlobDetection> detections;
     std::vector<FrameBox> regions;
+    // The read field with the cut channel (alpha: the larger of the network's and the
+    // background's evidence) in place of the scan's evidence, which `scanRead` keeps.
+    std::vector<float> cutRead, scanRead;
     CandidateTracker tracker;
+    // The tracks that count as people (see PersonSupport.h), which the crops follow.
+    std::vector<CandidateTrack> confirmed;
     CropPlanner planner;
     CameraMotion motion;
     std::vector<PlannedRun> runs;

@@ -20,12 +20,15 @@ void main()
 }
 )";
 
-// What the processor reads back to find and follow people: red the network's evidence, green
-// the learnt background's person probability where it is trusted (`backgroundTrust` 1: a still
-// camera whose model has settled), blue the frame's brightness (to see the camera move), alpha
-// the larger of red and green, where candidates are cut.
+// What the processor reads back to find and follow people: red the network's evidence (each
+// place's latest answer, whatever view gave it), green the learnt background's person
+// probability where it is trusted (`backgroundTrust` 1: a still camera whose model has settled),
+// blue the frame's brightness (to see the camera move), alpha the scan's own evidence (the
+// latest answer of a whole-frame or scan-tile view there), which a crop's answer must agree
+// with before its person counts.
 const char* const kCandidateFieldFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
 uniform sampler2D evidence;
+uniform sampler2D scanEvidence;
 uniform sampler2D background;
 uniform float backgroundTrust;
 in vec2 uv;
@@ -34,7 +37,7 @@ void main()
 {
     float network = texture(evidence, uv).r;
     float learnt = backgroundTrust * texture(background, uv).r;
-    fragColor = vec4(network, learnt, luma(frameColour(uv)), max(network, learnt));
+    fragColor = vec4(network, learnt, luma(frameColour(uv)), texture(scanEvidence, uv).r);
 }
 )";
 

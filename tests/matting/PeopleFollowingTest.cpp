@@ -6,17 +6,20 @@
 // [SECTION] A walk simulated update by update
 // [SECTION] Following
 // [SECTION] Planning the runs
+// [SECTION] Which tracks are people
 // [SECTION] The camera's shift
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "matting/people/CameraMotion.h"
 #include "matting/people/CandidateTracker.h"
 #include "matting/people/CropPlanner.h"
+#include "matting/people/PersonSupport.h"
 
 namespace {
 
@@ -244,6 +247,63 @@ TEST(RunPlanning, TheScanCoversTheFrameWithTilesHalfItsHeight) {
             EXPECT_GE(most, 0.99f) << x << ", " << y;
         }
 
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Which tracks are people
+// ---------------------------------------------------------------------------------------------
+
+// A 64x48 field (the frame's shape) with the background's person probability `learnt` and the
+// scan's evidence `seen` over the texels of `area`, nothing elsewhere.
+struct SupportCase {
+    const char* name;
+    FrameBox box;      // the track's box
+    FrameBox area;     // where the field holds the values below
+    float learnt;
+    float seen;
+    bool confirms;
+};
+
+// On texel edges: 3 x 19 texels, a standing person; 13 x 5, a rag on the grass.
+const FrameBox kUpright{26.0f / 64, 10.0f / 48, 29.0f / 64, 29.0f / 48};
+const FrameBox kFlat{6.0f / 64, 5.0f / 48, 19.0f / 64, 10.0f / 48};
+const SupportCase kSupportCases[] = {
+    {"AWalkerTheBackgroundSees", kUpright, kUpright, 0.5f, 0.0f, true},
+    {"AStillPersonTheScanSees", kUpright, kUpright, 0.0f, 0.6f, true},
+    {"ARagOnlyTheScanLikes", kFlat, kFlat, 0.0f, 0.9f, false},
+    {"ARagTheBackgroundSees", kFlat, kFlat, 0.4f, 0.0f, true},
+    {"TheScanSeesLessThanItsThreshold", kUpright, kUpright, 0.0f, 0.3f, false},
+    {"TheBackgroundSeesASliver", kUpright, {26.0f / 64, 10.0f / 48, 27.0f / 64, 15.0f / 48}, 0.9f, 0.0f, false},
+    {"NothingButTheCrop", kUpright, kUpright, 0.0f, 0.0f, false},
+};
+
+class PersonSupport : public ::testing::TestWithParam<SupportCase> {};
+
+TEST_P(PersonSupport, AnotherViewThanTheCropsConfirmsAPerson) {
+    const SupportCase& row = GetParam();
+    constexpr int kWidth = 64, kHeight = 48;
+    std::vector<float> field(kWidth * kHeight * 4, 0.0f), scan(kWidth * kHeight, 0.0f);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const float u = (x + 0.5f) / kWidth, v = (y + 0.5f) / kHeight;
+            if (u < row.area.x0 || u > row.area.x1 || v < row.area.y0 || v > row.area.y1) continue;
+            field[(y * kWidth + x) * 4 + 0] = 0.9f;  // the crop's own answer: never enough alone
+            field[(y * kWidth + x) * 4 + 1] = row.learnt;
+            scan[y * kWidth + x] = row.seen;
+        }
+    EXPECT_EQ(ConfirmsPerson(field.data(), scan, kWidth, kHeight, row.box), row.confirms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PersonSupport, ::testing::ValuesIn(kSupportCases),
+                         [](const ::testing::TestParamInfo<SupportCase>& info) { return std::string(info.param.name); });
+
+TEST(PersonSupportMemory, APersonUntilTheMemoryRunsOut) {
+    CandidateTrack track;
+    EXPECT_FALSE(CountsAsPerson(track, 0, 48)) << "never confirmed";
+    track.supportedAt = 10;
+    EXPECT_TRUE(CountsAsPerson(track, 10, 48));
+    EXPECT_TRUE(CountsAsPerson(track, 58, 48));
+    EXPECT_FALSE(CountsAsPerson(track, 59, 48));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,24 @@
+// Whether a followed region is a person. The network, zoomed in on a crop, also takes rags,
+// stones, signs and barriers for people; the crop's answer feeds the candidate field that made
+// the crop, so it would keep them for ever. A track counts as a person only while another view
+// confirms it: the learnt background (someone who moved, or who is not the scene it learnt) or
+// the scan's own view, at the scale of the whole frame or a tile, where the box stands upright.
+// Plain C++, testable without GL.
+#pragma once
+
+#include <vector>
+
+#include "matting/people/CandidateTracker.h"
+#include "matting/people/FrameBox.h"
+
+namespace matting {
+
+// Over `box`, in a read candidate field (`field`: width x height RGBA floats, row 0 at the
+// bottom, green the trusted background's person probability) and the scan's evidence there
+// (`scan`, one float a texel): whether another view than the crops confirms a person.
+bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box);
+
+// Whether `track` counts as a person at read `read`: confirmed within the last `memory` reads.
+bool CountsAsPerson(const CandidateTrack& track, long read, long memory);
+
+}  // namespace matting
