@@ -57,6 +57,17 @@ std::string leftOverArgument(const CLI::App& program, const CLI::App* command) {
     return "unknown command \"" + argument + "\"; " + (hint.empty() ? "the commands are " + listed(commands) : hint);
 }
 
+// An option given without its value: CLI11 says "--fps: 1 required FLOAT:POSITIVE missing".
+std::string missingValue(const CLI::Error& error) {
+    const std::string text = error.what();
+    const std::size_t colon = text.find(": ");
+    if (!dynamic_cast<const CLI::ArgumentMismatch*>(&error) || colon == std::string::npos ||
+        text.find(" required ", colon) == std::string::npos || text.size() < 8 ||
+        text.compare(text.size() - 8, 8, " missing") != 0)
+        return "";
+    return text.substr(0, colon) + " needs a value";
+}
+
 // CLI11's message on one line.
 std::string oneLine(std::string text) {
     for (char& c : text)
@@ -72,6 +83,7 @@ std::string commandLineFailure(const CLI::App& program, const CLI::Error& error)
     std::string problem = leftOverArgument(program, command);
     if (problem.empty() && !command && dynamic_cast<const CLI::RequiredError*>(&error))
         problem = "no command given; the commands are " + listed(commandNames(program));
+    if (problem.empty()) problem = missingValue(error);
     if (problem.empty()) problem = oneLine(error.what());
     const std::string help = command ? "Run \"ffglhost " + command->get_name() + " --help\" for its options."
                                      : std::string("Run \"ffglhost --help\" for the commands and options.");
