@@ -11,7 +11,7 @@ namespace ffglhost {
 
 constexpr int kDoneExitStatus = 0;
 constexpr int kFailedExitStatus = 1;
-constexpr int kUsageExitStatus = 2;  // also every line the parser rejects
+constexpr int kUsageExitStatus = 2;  // every line the parser rejects, and the run errors classed as usage
 constexpr int kCheckFailedExitStatus = 4;
 constexpr int kRobustnessFindingsExitStatus = 5;
 

@@ -9,10 +9,10 @@
 #include "headless/commands/preview/logic/ParameterHistory.h"
 #include "headless/commands/preview/PreviewCommand.h"
 #include "headless/core/HostClock.h"
-#include "headless/session/ExitStatus.h"
 #include "headless/core/ParameterTable.h"
 #include "headless/gl/HostFramebuffer.h"
 #include "headless/gl/InputTexture.h"
+#include "headless/session/ExitStatus.h"
 #include "headless/session/InputOptions.h"
 #include "headless/session/PluginChain.h"
 
