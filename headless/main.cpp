@@ -6,7 +6,8 @@
 //   ffglhost preview PLUGIN [-i in.mov] [--set NAME=VALUE ...]
 //   ffglhost --version
 //
-// Each command lives in a folder of its own under commands/ and is one line of kCommands.
+// Each command lives in a folder of its own under commands/ and is one line of kCommands. A line
+// the parser rejects ends here with kUsageExitStatus; every status is in session/ExitStatus.h.
 #include "headless/commands/Command.h"
 #include "headless/commands/CommandLineHints.h"
 #include "headless/commands/check/CheckArguments.h"
@@ -17,10 +18,12 @@
 #include "headless/os/InterruptFlag.h"
 #include "headless/os/ProgramArguments.h"
 #include "headless/session/CrashReport.h"
+#include "headless/session/ExitStatus.h"
 #include "VyrVersion.h"
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -82,8 +85,9 @@ void reportCrashesFor(const Command& command, headless::GlBackend backend) {
 int main(int argc, char** argv) {
     ProgramArguments arguments(argc, argv);
     CLI::App app{std::string("ffglhost: load an FFGL 2 plug-in headlessly (") + kContextsInBrief +
-                 "), describe it, render pictures and videos through it, and generate test footage"};
-    app.failure_message(commandLineFailure);  // before the commands, which take it from here
+                 "), describe it, render pictures and videos through it, and generate test footage",
+                 "ffglhost"};
+    app.footer(exitStatusTable());
     app.set_version_flag("--version", "ffglhost " VYR_VERSION_TEXT, "print the version (the plug-ins') and exit");
     app.require_subcommand(1);
     app.fallthrough();  // --gl may also follow the subcommand
@@ -99,7 +103,10 @@ int main(int argc, char** argv) {
     try {
         app.parse(arguments.count(), arguments.values());
     } catch (const CLI::ParseError& problem) {
-        return app.exit(problem);
+        // --help and --version end here too, with status 0; CLI11's own codes go no further.
+        if (problem.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(problem);
+        std::cerr << commandLineFailure(app, problem);
+        return kUsageExitStatus;
     }
 
     ProgramSettings settings;
@@ -111,5 +118,5 @@ int main(int argc, char** argv) {
         watchForInterrupts(commands[i]->stopsWhenInterrupted() ? InterruptResponse::Flag : InterruptResponse::AtOnce);
         return commands[i]->run(settings);
     }
-    return 1;  // require_subcommand(1) lets no line through without one
+    return kUsageExitStatus;  // require_subcommand(1) lets no line through without one
 }

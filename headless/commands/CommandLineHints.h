@@ -1,7 +1,6 @@
-// What the program says about a command line it cannot parse: CLI11's message, and for a
-// mistyped command, option or flag the nearest valid one, as git does ("did you mean
-// "--frames"?"). Set on the program's CLI::App before its commands are added, which take it
-// from there.
+// What the program says about a command line it cannot parse, on two lines: "ffglhost: ..."
+// with the first mistake (for a mistyped command, option or flag the nearest valid one, as git
+// gives it: "unknown option "--frams"; did you mean "--frames"?"), then where the help is.
 #pragma once
 
 #include <string>
@@ -13,6 +12,6 @@ class Error;
 
 namespace ffglhost {
 
-std::string commandLineFailure(const CLI::App* program, const CLI::Error& error);
+std::string commandLineFailure(const CLI::App& program, const CLI::Error& error);
 
 }  // namespace ffglhost

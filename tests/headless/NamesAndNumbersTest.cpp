@@ -115,7 +115,7 @@ TEST(CommandLine, SuggestsTheNearestCommandOptionOrFlag) {
         {{"render", "PLUGIN", "-o", "x.png", "--overwirte"}, "unknown option \"--overwirte\"; did you mean \"--overwrite\"?"},
         {{"render", "PLUGIN", "-o", "x.png", "--no-audi"}, "unknown option \"--no-audi\"; did you mean \"--no-audio\"?"},
         {{"check", "PLUGIN", "--jsn"}, "unknown option \"--jsn\"; did you mean \"--json\"?"},
-        {{"render", "PLUGIN", "-o", "x.png", "--zzzz"}, "The following argument was not expected: --zzzz"},
+        {{"render", "PLUGIN", "-o", "x.png", "--zzzz"}, "ffglhost: unknown option \"--zzzz\""},
     };
     for (const auto& test : cases) {
         std::vector<std::string> command = {ffglhostPath()};
@@ -124,7 +124,7 @@ TEST(CommandLine, SuggestsTheNearestCommandOptionOrFlag) {
         auto tool = ffglhost::ChildProcess::start(command, ffglhost::readingItsOutput(), error);
         ASSERT_TRUE(tool) << error;
         tool->readAll();
-        EXPECT_NE(tool->wait(), 0);
+        EXPECT_EQ(tool->wait(), 2);
         const std::string errors = tool->errorOutput();
         EXPECT_NE(errors.find(test.message), std::string::npos) << test.arguments[0] << ":\n" << errors;
         if (std::string(test.message).find("did you mean") == std::string::npos) {

@@ -1,5 +1,6 @@
-// ffglhost render's failures, as a table: each stops with a clear message and a non-zero
-// exit code, and leaves no output file (nor a temporary one) behind.
+// ffglhost render's failures, as a table: each stops with a clear message and the exit status
+// of its kind (2 for a setting or an option that cannot be, 1 for a run that fails), and
+// leaves no output file (nor a temporary one) behind.
 #include "RenderToolSupport.h"
 
 #include <fstream>
@@ -10,6 +11,7 @@ namespace {
 
 struct FailureCase {
     const char* name;
+    int exitStatus;
     std::vector<std::string> arguments;  // "{in}", "{video}", "{out}", "{folder}" are filled in
     std::vector<std::string> expected;   // text the messages must contain
 };
@@ -48,67 +50,67 @@ TEST_P(RenderErrorsTest, StopsWithAClearMessageAndNoOutput) {
     std::vector<std::string> arguments;
     for (const auto& argument : failure.arguments) arguments.push_back(fill(argument));
     const ToolRun run = runFfglhost(arguments);
-    EXPECT_NE(run.exitCode, 0) << run.all();
+    EXPECT_EQ(run.exitCode, failure.exitStatus) << run.all();
     for (const auto& text : failure.expected)
         EXPECT_NE(run.all().find(text), std::string::npos) << "\"" << text << "\" missing from:\n" << run.all();
     EXPECT_EQ(filesIn(folder_.path()), before);
 }
 
 const FailureCase kFailures[] = {
-    {"MissingInput",
+    {"MissingInput", 1,
      {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{missing}", "-o", "{out}"},
      {"absent.mov", "does not exist"}},
-    {"UnreadableVideo",
+    {"UnreadableVideo", 1,
      {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{video}", "-o", "{out}"},
      {"cannot read", "broken.mp4", "ffprobe"}},
-    {"UnknownParameter",
+    {"UnknownParameter", 2,
      {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--sheet", "{sheet}", "--set", "Sharpness=2"},
      {"unknown parameter \"Sharpness\"", "valid parameters", "\"Background\""}},
-    {"UnknownOptionLabel",
+    {"UnknownOptionLabel", 2,
      {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{sequence}", "--set", "Background=Purple"},
      {"unknown option \"Purple\"", "Transparent (0), White (1), Source (2)"}},
-    {"MalformedKeyframe",
+    {"MalformedKeyframe", 2,
      {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Skeleton=0:0,1:5x"},
      {"malformed keyframe time \"5x\"", "VALUE:TIME"}},
-    {"KeyframeValueOutOfWords",
+    {"KeyframeValueOutOfWords", 2,
      {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Skeleton=0:0,lots:5s"},
      {"\"lots\"", "not a number"}},
-    {"NotAPlugin",
+    {"NotAPlugin", 1,
      {"render", "{text}", "-i", "{in}", "-o", "{out}"},
      {"text.so"}},
-    {"SharedLibraryWithoutPlugMain",
+    {"SharedLibraryWithoutPlugMain", 1,
      {"render", HEADLESS_NO_ENTRY_PLUGIN, "-i", "{in}", "-o", "{out}"},
      {"no plugMain"}},
-    {"InstantiationFails",
+    {"InstantiationFails", 1,
      {"render", VYR_BROKEN_SHADER_PLUGIN, "-i", "{in}", "-o", "{out}", "--sheet", "{sheet}"},
      {"refused to instantiate", "the plug-in said:", "Fragment Shader error", "--gl glx"}},
-    {"ValueOutsideItsRange",
+    {"ValueOutsideItsRange", 2,
      {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Mix=2"},
      {"value \"2\" for parameter \"Mix\" is outside its range, 0 to 1", "--allow-out-of-range"}},
-    {"KeyframeOutsideItsRange",
+    {"KeyframeOutsideItsRange", 2,
      {"render", VYR_TESSIVALINE_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Mix=0:0,1.5:2"},
      {"keyframe \"1.5:2\"", "outside its range, 0 to 1"}},
     // Chains: a name two plug-ins have, a position past the chain, a name neither has.
-    {"NameInSeveralPluginsOfTheChain",
+    {"NameInSeveralPluginsOfTheChain", 2,
      {"render", HEADLESS_TEST_PLUGIN, HEADLESS_TEST_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Red=0.5"},
      {"parameter \"Red\" is in more than one plug-in of the chain: 1 (", "and 2 (", "--set N:Red=0.5"}},
-    {"PositionPastTheChain",
+    {"PositionPastTheChain", 2,
      {"render", HEADLESS_TEST_PLUGIN, VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "3:Red=0.5"},
      {"--set 3:Red=0.5: there is no plug-in 3; the chain has 2", "2 (Vyr Passthrough)"}},
-    {"NameNoPluginOfTheChainHas",
+    {"NameNoPluginOfTheChainHas", 2,
      {"render", HEADLESS_TEST_PLUGIN, VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{out}", "--set", "Blue=1"},
      {"unknown parameter \"Blue\": no plug-in of the chain has it", "of 1 (", "\"Red\"", "of 2 (Vyr Passthrough)"}},
     // Files already there are not written over without -y.
-    {"OutputExists",
+    {"OutputExists", 1,
      {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{in}"},
      {"output", "in.png exists; give -y (--overwrite) to replace it"}},
-    {"SequenceFrameExists",
+    {"SequenceFrameExists", 1,
      {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{earlier}"},
      {"would replace 1 file there already (", "earlier_0002.png", "-y (--overwrite)"}},
-    {"ContactSheetExists",
+    {"ContactSheetExists", 1,
      {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "{out}", "--sheet", "{in}"},
      {"contact sheet", "in.png exists"}},
-    {"UnknownOutputExtension",
+    {"UnknownOutputExtension", 2,
      {"render", VYR_PASSTHROUGH_PLUGIN, "-i", "{in}", "-o", "result.gif"},
      {"valid extensions", ".mov"}},
 };

@@ -463,18 +463,19 @@ TEST_F(PreviewWindowTest, MistakesAreNamed) {
         std::vector<std::string> arguments;
         std::string script;
         std::string message;
+        int exitStatus;  // 2 for what the command line asks and cannot be, 1 for the rest
     } cases[] = {
-        {{"-i", folder_.file("nothing_here.mov")}, "quit\n", "nothing_here.mov"},
-        {{"-s", "0x10"}, "quit\n", "size"},
-        {{"-i", clip, "--set", "Skeletn=1"}, "quit\n", "unknown parameter \"Skeletn\""},
-        {{"-i", clip}, "set Background=Purple\nquit\n", ".txt:1: unknown option \"Purple\""},
-        {{"-i", clip}, "play\nflip\n", ":2: unknown action \"flip\""},
+        {{"-i", folder_.file("nothing_here.mov")}, "quit\n", "nothing_here.mov", 1},
+        {{"-s", "0x10"}, "quit\n", "--size: \"0x10\" is not WIDTHxHEIGHT", 2},
+        {{"-i", clip, "--set", "Skeletn=1"}, "quit\n", "unknown parameter \"Skeletn\"", 2},
+        {{"-i", clip}, "set Background=Purple\nquit\n", ".txt:1: unknown option \"Purple\"", 1},
+        {{"-i", clip}, "play\nflip\n", ":2: unknown action \"flip\"", 1},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {tessivalinePluginPath()};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const ToolRun run = preview(arguments, c.script);
-        EXPECT_EQ(run.exitCode, 1) << run.all();
+        EXPECT_EQ(run.exitCode, c.exitStatus) << run.all();
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.message << " not in:\n" << run.errors;
     }
 }

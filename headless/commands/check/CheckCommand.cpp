@@ -9,6 +9,7 @@
 #include "headless/core/ParameterTable.h"
 #include "headless/os/CapturedOutput.h"
 #include "headless/os/SystemFiles.h"
+#include "headless/session/ExitStatus.h"
 #include "headless/session/PluginSession.h"
 
 #include <iostream>
@@ -71,7 +72,7 @@ int runCheck(const CheckOptions& options) {
     if (!pluginText.empty()) std::cerr << pluginText << '\n';
     if (!checked) {
         std::cerr << "ffglhost: " << error << '\n';
-        return 1;
+        return exitStatusOf(RunError::Plugin);
     }
     runHostileCalls(options.pluginPath, options.backend, report, progress);
     progress.finish();

@@ -5,6 +5,8 @@
 // none should (null records, indices past the end, NaN and infinities, a resize storm).
 #pragma once
 
+#include "headless/session/ExitStatus.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -29,8 +31,8 @@ constexpr const char* kRobustnessSection = "robustness";
 
 // Exit statuses: a contract line failed; or the contract held (passes and warnings) and a
 // robustness line did not pass. 0 when neither.
-constexpr int kCheckFailedExitCode = 4;
-constexpr int kRobustnessFindingsExitCode = 5;
+constexpr int kCheckFailedExitCode = kCheckFailedExitStatus;
+constexpr int kRobustnessFindingsExitCode = kRobustnessFindingsExitStatus;
 
 struct CheckLine {
     std::string section;

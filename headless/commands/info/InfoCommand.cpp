@@ -5,6 +5,7 @@
 #include "headless/core/PluginLibrary.h"
 #include "headless/core/ShortestNumber.h"
 #include "headless/session/CrashReport.h"
+#include "headless/session/ExitStatus.h"
 #include "headless/session/PluginSession.h"
 #include "headless/session/TextTable.h"
 
@@ -86,7 +87,7 @@ int runInfo(const InfoOptions& options) {
     auto library = headless::PluginLibrary::open(options.pluginPath, error);
     if (!library) {
         std::cerr << "ffglhost: " << error << '\n';
-        return 1;
+        return exitStatusOf(RunError::Plugin);
     }
     followEnvironment(*library);
     const auto& identity = library->identity();

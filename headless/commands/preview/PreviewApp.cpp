@@ -21,6 +21,7 @@
 #include "headless/media/ImageIO.h"
 #include "headless/media/OutputFormat.h"
 #include "headless/os/InterruptFlag.h"
+#include "headless/session/ExitStatus.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -124,7 +125,8 @@ private:
     std::unique_ptr<FrameClock> clock_;
     std::vector<ParameterPanel> panels_;  // one per plug-in of the chain
     ViewCompositor compositor_;
-    std::string failure_;  // shown in the window; the exit status is 1 when set
+    std::string failure_;  // shown in the window
+    int failureStatus_ = kFailedExitStatus;  // the exit status when failure_ is set
     bool loop_ = true;
     bool frameWanted_ = true;  // paused: render the frame on show again
     ViewMode view_ = ViewMode::Output;
@@ -668,10 +670,6 @@ bool PreviewApp::open() {
         std::cerr << "ffglhost: " << error << '\n';
         return false;
     }
-    if (!(options_.recordSeconds > 0.0)) {
-        std::cerr << "ffglhost: --record-seconds must be above 0\n";
-        return false;
-    }
     if (!playback_.openInputs(error)) {
         std::cerr << "ffglhost: " << error << '\n';
         return false;
@@ -697,8 +695,10 @@ bool PreviewApp::open() {
 void PreviewApp::startPlayback() {
     std::string error;
     clock_ = std::make_unique<FrameClock>(playback_.framesPerSecond());
-    if (!playback_.start(window_->sessionContext(), window_->gl(), error)) {
+    RunError kind = RunError::Run;
+    if (!playback_.start(window_->sessionContext(), window_->gl(), kind, error)) {
         reportFailure(error);
+        failureStatus_ = exitStatusOf(kind);
         return;
     }
     clock_ = std::make_unique<FrameClock>(playback_.framesPerSecond());
@@ -738,7 +738,7 @@ void PreviewApp::saveScreenshot(const std::string& path) {
 }
 
 int PreviewApp::run() {
-    if (!open()) return 1;
+    if (!open()) return exitStatusOf(RunError::Input);  // the script, an input or the window
     startPlayback();
     // An interrupt closes the window as its close button does.
     while (!window_->closeRequested() && !interruptRequested()) runWindowFrame();
@@ -748,7 +748,7 @@ int PreviewApp::run() {
     compositor_.release();
     window_->close();
     if (interruptRequested()) return interruptedExitCode();
-    return failure_.empty() ? 0 : 1;
+    return failure_.empty() ? kDoneExitStatus : failureStatus_;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "headless/commands/preview/PreviewArguments.h"
 
+#include "headless/commands/OptionChecks.h"
 #include "headless/commands/preview/PreviewCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -35,10 +36,11 @@ private:
         command.add_option("-i,--input", options_.inputPaths,
                            "input, played in a loop: a picture, a numbered sequence or any video ffmpeg reads; "
                            "repeat for a mixer's second input (default: synthetic performers)");
-        command.add_option("-s,--size", options_.size, "the plug-in's viewport WxH (default: the first input's size)");
+        command.add_option("-s,--size", options_.size, "the plug-in's viewport WxH (default: the first input's size)")
+            ->check(pixelSize());
         command.add_option("--fps", rate_, "frame rate (default: the input video's, else 30)")
-            ->check(CLI::PositiveNumber);
-        command.add_option("--bpm", tempo_, "tempo for the beat info (default 120)")->check(CLI::PositiveNumber);
+            ->check(aboveZero());
+        command.add_option("--bpm", tempo_, "tempo for the beat info (default 120)")->check(aboveZero());
         command.add_option("--set", options_.parameterSettings,
                            "NAME=VALUE before the first frame, as in render (own units, option labels, on/off; "
                            "N:NAME=VALUE for the N-th plug-in of a chain)");
@@ -51,7 +53,7 @@ private:
     void addSession(CLI::App& command) {
         command.add_flag("--paused", options_.startPaused, "start paused on the first frame");
         command.add_option("--record-seconds", options_.recordSeconds, "length of a recording (R), default 10")
-            ->check(CLI::PositiveNumber);
+            ->check(aboveZero());
         command.add_option("--script", options_.scriptPath,
                            "replay the actions in FILE, one a line (play, pause, step N, set NAME=VALUE, press NAME, "
                            "reset NAME, reset-all, view, zoom, checkerboard, save [FILE], screenshot FILE, record, "

@@ -95,17 +95,23 @@ std::string PreviewPlayback::inputDescription() const {
     return text;
 }
 
-bool PreviewPlayback::start(std::unique_ptr<headless::GlContext> context, const PreviewGl& gl, std::string& error) {
+bool PreviewPlayback::start(std::unique_ptr<headless::GlContext> context, const PreviewGl& gl, RunError& kind,
+                            std::string& error) {
+    kind = RunError::Plugin;
     if (!chain_.open(options_.pluginPaths, false, error)) return false;
+    kind = RunError::Run;
     if (!fitInputsToChain(error)) return false;
+    kind = RunError::Plugin;
     if (!chain_.start(std::move(context), width_, height_, false, error)) return false;
     for (std::size_t i = 0; i < chain_.size(); ++i) chain_.link(i).instance->setHostInfo(kHostName, kHostVersion);
     readParameters();
+    kind = RunError::Setting;
     for (const auto& setting : options_.parameterSettings) {
         ParameterChange change;
         if (!resolve(setting, change, error)) return false;
         queueChange(change);
     }
+    kind = RunError::Run;
     if (!makeTextures(error)) return false;
     timer_.create(gl);
     return true;

@@ -12,6 +12,7 @@
 #include "headless/core/ParameterTable.h"
 #include "headless/gl/HostFramebuffer.h"
 #include "headless/gl/InputTexture.h"
+#include "headless/session/ExitStatus.h"
 #include "headless/session/InputOptions.h"
 #include "headless/session/PluginChain.h"
 
@@ -39,9 +40,10 @@ public:
 
     // Inputs, before the plug-ins: false and an error for an input that cannot be read.
     bool openInputs(std::string& error);
-    // Loads and instantiates the plug-ins in context and makes the textures. False and the
-    // diagnostics (with what the plug-in printed) when one cannot be started.
-    bool start(std::unique_ptr<headless::GlContext> context, const PreviewGl& gl, std::string& error);
+    // Loads and instantiates the plug-ins in context, applies --set and makes the textures.
+    // False, the kind of error and the diagnostics (with what the plug-in printed) when one
+    // cannot be started or a --set cannot be resolved.
+    bool start(std::unique_ptr<headless::GlContext> context, const PreviewGl& gl, RunError& kind, std::string& error);
     // For the window's size before the plug-ins are loaded.
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }

@@ -1,5 +1,6 @@
 #include "headless/commands/render/RenderArguments.h"
 
+#include "headless/commands/OptionChecks.h"
 #include "headless/commands/render/RenderCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -47,8 +48,9 @@ private:
                            "input: a picture (.png, .jpg), a numbered sequence (shot_%04d.png) or any video "
                            "ffmpeg reads; repeat for a mixer's second input");
         command.add_option("-o,--output", options_.outputPath,
-                           "output: .png (a sequence: out_%04d.png, else _0000... is added), .mp4 (H.264), "
-                           ".mov (ProRes 4444 with alpha), .mkv or .webm (VP9 with alpha)")
+                           "output: .png (one frame: the file as given; several: a pattern such as out_%04d.png, "
+                           "else out.png becomes out_0000.png, out_0001.png...), .mp4 (H.264), .mov (ProRes 4444 "
+                           "with alpha), .mkv or .webm (VP9 with alpha)")
             ->required();
         command
             .add_option("--codec", options_.codec,
@@ -57,13 +59,21 @@ private:
             ->check(CLI::IsMember({"auto", "png", "h264", "h264-lossless", "prores", "qtrle", "vp9"}));
     }
     void addTiming(CLI::App& command) {
-        command.add_option("-n,--frames", frames_, "number of frames (default: the input's length; a picture: 1)")
-            ->check(CLI::PositiveNumber);
-        command.add_option("-s,--size", options_.size, "output size WxH (default: the first input's size)");
+        command
+            .add_option("-n,--frames", frames_,
+                        "number of frames, at most the shortest input's length (default: that length); a picture "
+                        "is repeated N times (default once); a source plug-in needs it")
+            ->check(atLeastOne());
+        command
+            .add_option("-s,--size", options_.size,
+                        "output size WxH: the plug-in's viewport (default: the first input's size; a source "
+                        "plug-in needs it)")
+            ->check(pixelSize());
         command.add_option("--fps", rate_,
                            "frame rate: host time advances 1/fps per frame (default: the input video's, else 30)")
-            ->check(CLI::PositiveNumber);
-        command.add_option("--bpm", options_.beatsPerMinute, "tempo for the beat info (default 120)");
+            ->check(aboveZero());
+        command.add_option("--bpm", options_.beatsPerMinute, "tempo for the beat info (default 120)")
+            ->check(aboveZero());
     }
     void addParameters(CLI::App& command) {
         command.add_option("--set", options_.parameterSettings,
@@ -95,7 +105,7 @@ private:
         command.add_option("--sheet", options_.contactSheetPath,
                            "also write a contact sheet PNG: evenly spaced input and output frames side by side");
         command.add_option("--sheet-rows", options_.contactSheetRows, "frames on the contact sheet (default 6)")
-            ->check(CLI::PositiveNumber);
+            ->check(atLeastOne());
         command.add_flag("--no-audio", options_.noAudio,
                          "leave out the first input's sound (a video output gets it otherwise, cut to the frames "
                          "rendered; dropped when --fps differs from the input's rate)");

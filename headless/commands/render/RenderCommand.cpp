@@ -27,6 +27,7 @@
 #include "headless/os/InterruptFlag.h"
 #include "headless/session/ParameterSchedule.h"
 #include "headless/session/ChainSettings.h"
+#include "headless/session/ExitStatus.h"
 #include "headless/session/PluginChain.h"
 #include "headless/session/ProgressBar.h"
 #include "headless/session/SizeArgument.h"
@@ -43,14 +44,14 @@ namespace {
 
 constexpr const char* kHostName = "ffglhost";
 
-int fail(const std::string& message) {
+int fail(RunError kind, const std::string& message) {
     std::cerr << "ffglhost: " << message << '\n';
-    return 1;
+    return exitStatusOf(kind);
 }
 
 // A step failed, or an interrupt stopped it (whatever it said then): the line, and the exit code.
-int stop(const RenderOptions& options, const std::string& error) {
-    if (!interruptRequested()) return fail(error);
+int stop(const RenderOptions& options, RunError kind, const std::string& error) {
+    if (!interruptRequested()) return fail(kind, error);
     std::cerr << "ffglhost: interrupted; nothing was written to " << options.outputPath << '\n';
     return interruptedExitCode();
 }
@@ -89,8 +90,11 @@ bool checkOptions(const RenderOptions& options, PixelSize& requestedSize, Output
         error = "no output given (--output)";
         return false;
     }
-    if (!chooseOutputFormat(options.outputPath, options.codec, format, error)) return false;
-    // Nothing is written over a user's files unless -y says so.
+    return chooseOutputFormat(options.outputPath, options.codec, format, error);
+}
+
+// Nothing is written over a user's files unless -y says so.
+bool checkOutputsFree(const RenderOptions& options, const OutputFormat& format, std::string& error) {
     if (!checkOutputFree("output", options.outputPath, format.kind != OutputKind::Video, options.overwrite, error))
         return false;
     return options.contactSheetPath.empty() ||
@@ -207,16 +211,20 @@ bool settleClip(const RenderOptions& options, const headless::PluginIdentity& id
 
 // ---------------------------------------------------------------- [SECTION] Session
 
-// Instantiates the plug-ins at the clip's size, introduces the host, and resolves every --set
-// into constants (applied now) and keyframes (applied frame by frame) of its plug-in.
-bool startChain(const RenderOptions& options, const ClipSettings& clip, PluginChain& chain,
-                std::vector<ParameterSchedule>& schedules, std::string& error) {
+// Instantiates the plug-ins at the clip's size and introduces the host.
+bool startChain(const RenderOptions& options, const ClipSettings& clip, PluginChain& chain, std::string& error) {
     if (!chain.start(options.backend, clip.size.width, clip.size.height, options.quiet, error)) return false;
+    for (std::size_t i = 0; i < chain.size(); ++i) chain.link(i).instance->setHostInfo(kHostName, kHostVersion);
+    return true;
+}
+
+// Resolves every --set into constants and keyframes (applied frame by frame) of its plug-in.
+bool resolveSettings(const RenderOptions& options, const ClipSettings& clip, PluginChain& chain,
+                     std::vector<ParameterSchedule>& schedules, std::string& error) {
     std::vector<headless::ParameterTable> tables;
     std::vector<std::string> names;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         headless::PluginInstance& instance = *chain.link(i).instance;
-        instance.setHostInfo(kHostName, kHostVersion);
         tables.emplace_back(chain.link(i).library->describeParameters());
         tables.back().fillDisplayNames(instance);
         tables.back().allowOutOfRange(options.allowOutOfRange);
@@ -231,10 +239,16 @@ bool startChain(const RenderOptions& options, const ClipSettings& clip, PluginCh
         if (!routeSetting(tableList, names, setting, routed, error)) return false;
         if (!schedules[routed.plugin].add(tables[routed.plugin], routed.setting, timing, error)) return false;
     }
+    return true;
+}
+
+// The settings' constants, applied before the first frame.
+bool applyConstants(PluginChain& chain, const std::vector<ParameterSchedule>& schedules, std::string& error) {
     for (std::size_t i = 0; i < chain.size(); ++i)
         for (const auto& assignment : schedules[i].constants())
             if (!chain.link(i).instance->apply(assignment)) {
-                error = "plug-in " + names[i] + " refused the value for parameter \"" + assignment.parameterName + "\"";
+                error = "plug-in " + chain.identity(i).name + " refused the value for parameter \"" +
+                        assignment.parameterName + "\"";
                 return false;
             }
     return true;
@@ -569,33 +583,38 @@ int runRender(const RenderOptions& options) {
     std::string error;
     ClipSettings clip;
     OutputFormat format;
-    if (!checkOptions(options, clip.size, format, error)) return fail(error);
+    if (!checkOptions(options, clip.size, format, error)) return fail(RunError::OptionValue, error);
+    if (!checkOutputsFree(options, format, error)) return fail(RunError::OutputExists, error);
 
     // Inputs first: a missing or unreadable input is the commonest mistake and needs no plug-in.
     std::vector<std::unique_ptr<FrameSource>> sources;
-    if (!openInputs(options, sources, error)) return stop(options, error);
+    if (!openInputs(options, sources, error)) return stop(options, RunError::Input, error);
 
     PluginChain chain;
-    if (!chain.open(options.pluginPaths, options.quiet, error)) return stop(options, error);
-    if (!fitInputsToChain(options, chain, sources, error)) return stop(options, error);
-    if (!settleClip(options, chain.identity(0), sources, clip, error)) return stop(options, error);
+    if (!chain.open(options.pluginPaths, options.quiet, error)) return stop(options, RunError::Plugin, error);
+    if (!fitInputsToChain(options, chain, sources, error)) return stop(options, RunError::MissingOption, error);
+    if (!settleClip(options, chain.identity(0), sources, clip, error))
+        return stop(options, RunError::MissingOption, error);
 
     std::vector<ParameterSchedule> schedules;
-    if (!startChain(options, clip, chain, schedules, error)) return stop(options, error);
+    if (!startChain(options, clip, chain, error)) return stop(options, RunError::Plugin, error);
+    if (!resolveSettings(options, clip, chain, schedules, error)) return stop(options, RunError::Setting, error);
+    if (!applyConstants(chain, schedules, error)) return stop(options, RunError::Plugin, error);
     const bool planarColour = settleColourPath(options, chain, sources);
     // Made after the chain, so that they go first, while its context is current.
     FrameTextures textures;
-    if (!makeFrameTextures(options, clip, sources, textures, error)) return stop(options, error);
+    if (!makeFrameTextures(options, clip, sources, textures, error)) return stop(options, RunError::Run, error);
 
     // Nothing is opened for writing once an interrupt has come.
     RenderOutputs outputs;
     if (interruptRequested() || !openOutputs(options, format, clip, sources, planarColour, outputs, error))
-        return stop(options, error);
+        return stop(options, RunError::Run, error);
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t frameCount = 0;
     if (runFrameLoop(options, clip, chain, schedules, sources, textures, outputs, frameCount, error) != LoopEnd::Completed)
-        return stop(options, error);
-    if (!finishOutputs(options, format, clip, outputs, frameCount, started, error)) return stop(options, error);
+        return stop(options, RunError::Run, error);
+    if (!finishOutputs(options, format, clip, outputs, frameCount, started, error))
+        return stop(options, RunError::Run, error);
 
     outputs.release();
     textures.release();

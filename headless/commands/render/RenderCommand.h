@@ -36,7 +36,8 @@ struct RenderOptions {
     bool noAudio = false;          // leave out the first input's sound
 };
 
-// Errors go to stderr and give a non-zero exit code. Everything that can be checked (files,
+// Errors go to stderr, one line each, and give the exit status of their kind (session/ExitStatus.h:
+// 2 for a setting or an option that cannot be, 1 for a failed run). Everything that can be checked (files,
 // sizes, parameter names, values and keyframes) is checked before the first frame, and
 // nothing is left under the output's name unless the render completes. An interrupt stops it
 // with nothing left either (exit code 130 for SIGINT, 143 for SIGTERM). A video output gets the

@@ -6,6 +6,7 @@
 #include "headless/media/synth/BoxesFile.h"
 #include "headless/media/synth/TexturedBackdrop.h"
 #include "headless/os/InterruptFlag.h"
+#include "headless/session/ExitStatus.h"
 #include "headless/session/ProgressBar.h"
 #include "headless/session/SizeArgument.h"
 
@@ -18,9 +19,9 @@ namespace {
 
 constexpr std::uint32_t kMostPeople = 64;
 
-int fail(const std::string& message) {
+int fail(RunError kind, const std::string& message) {
     std::cerr << "ffglhost synth: " << message << '\n';
-    return 1;
+    return exitStatusOf(kind);
 }
 
 // What the options settle before anything is drawn.
@@ -31,7 +32,9 @@ struct SynthPlan {
     std::uint64_t frameCount = 0;
 };
 
-bool planSynth(const SynthOptions& options, SynthPlan& plan, std::string& error) {
+// Fails with an option that cannot be, or an output already there (`kind` says which).
+bool planSynth(const SynthOptions& options, SynthPlan& plan, RunError& kind, std::string& error) {
+    kind = RunError::OptionValue;
     if (!parseSize(options.size, plan.size, error)) return false;
     if (!(options.framesPerSecond > 0.0)) error = "--fps must be above 0";
     else if (!options.frames && !(options.seconds > 0.0)) error = "--seconds must be above 0";
@@ -42,6 +45,7 @@ bool planSynth(const SynthOptions& options, SynthPlan& plan, std::string& error)
     if (!chooseOutputFormat(options.outputPath, options.codec, plan.format, error)) return false;
     plan.boxesPath = options.boxesPath.empty() ? synth::defaultBoxesPath(options.outputPath) : options.boxesPath;
     if (!synth::checkBoxesPath(plan.boxesPath, error)) return false;
+    kind = RunError::OutputExists;
     if (!checkOutputFree("output", options.outputPath, plan.format.kind != OutputKind::Video, options.overwrite,
                          error) ||
         !checkOutputFree("boxes file", plan.boxesPath, false, options.overwrite, error))
@@ -105,33 +109,34 @@ DrawEnd drawFrames(const SynthOptions& options, const SynthPlan& plan, FrameSink
 int runSynth(const SynthOptions& options) {
     std::string error;
     SynthPlan plan;
-    if (!planSynth(options, plan, error)) return fail(error);
+    RunError kind = RunError::Run;
+    if (!planSynth(options, plan, kind, error)) return fail(kind, error);
     if (!plan.format.keepsAlpha && !options.quiet)
         std::cerr << "ffglhost synth: note: " << describeOutputFormat(plan.format)
                   << " keeps no matte; use .mov or a .png sequence to keep the alpha channel\n";
     auto sink = openSink(options, plan, error);
-    if (!sink) return fail(error);
+    if (!sink) return fail(RunError::Run, error);
 
     std::vector<synth::FrameBoxes> boxes;
     switch (drawFrames(options, plan, *sink, boxes, error)) {
         case DrawEnd::Interrupted:
-            fail("interrupted; nothing was written to " + options.outputPath);
+            fail(RunError::Run, "interrupted; nothing was written to " + options.outputPath);
             return interruptedExitCode();
         case DrawEnd::Failed:
-            return fail(error);
+            return fail(RunError::Run, error);
         case DrawEnd::Completed:
             break;
     }
 
     std::string written;
     if (!sink->finish(written, error)) {
-        if (!interruptRequested()) return fail(error);
-        fail("interrupted; nothing was written to " + options.outputPath);
+        if (!interruptRequested()) return fail(RunError::Run, error);
+        fail(RunError::Run, "interrupted; nothing was written to " + options.outputPath);
         return interruptedExitCode();
     }
     const synth::ClipDescription clip{plan.size.width, plan.size.height, options.framesPerSecond, plan.frameCount,
                                       options.seed};
-    if (!synth::writeBoxesFile(plan.boxesPath, clip, boxes, error)) return fail(error);
+    if (!synth::writeBoxesFile(plan.boxesPath, clip, boxes, error)) return fail(RunError::Run, error);
     if (!options.quiet)
         std::cout << "wrote " << written << " (" << plan.frameCount << " frames, " << plan.size.width << "x"
                   << plan.size.height << ", " << options.people << " people, seed " << options.seed << ", "
