@@ -28,6 +28,7 @@ executables=(
   tests/perf/perf_unit_tests
   tests/perf/perf_gl_tests
   tests/reliability/reliability_tests
+  tests/network/network_gl_tests
   tests/matting/matting_gl_tests
   tests/matting/people_following_tests
   tests/alpha/alpha_module_tests
@@ -35,7 +36,7 @@ executables=(
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_SANITIZE=ON -DVYR_BUILD_BENCH=OFF \
-  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability;matting;alpha" >/dev/null
+  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability;network;matting;alpha" >/dev/null
 # Executables whose tests CTest names by hand, one process per environment setting.
 targets=(plugin_clock_tests perf_module_tests)
 for executable in "${executables[@]}"; do targets+=("$(basename "$executable")"); done

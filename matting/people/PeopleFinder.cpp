@@ -7,7 +7,7 @@
 #include "ffglex/ScopedBindings.h"
 #include "matting/MattePass.h"
 #include "matting/MatteShaders.h"
-#include "matting/runtime/SamplerUnits.h"
+#include "matting/NetworkNames.h"
 
 namespace matting {
 
