@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Turns the person-segmentation models (.tflite) into C++: each model's tensors, its operations
-in order and its constants as half-float bits, compiled into the plug-in module.
+"""Turns the segmentation and pose models (.tflite) into C++: each model's tensors, its operations
+in order, its outputs and its constants as half-float bits, compiled into the plug-in module.
 
-    generate_network.py OUTPUT.cpp NAME=MODEL.tflite [NAME=MODEL.tflite ...]
+    generate_network.py OUTPUT.cpp NAME=MODEL.tflite[:OUTPUT_NAME,...] [NAME=MODEL.tflite ...]
 
 NAME is the C++ function that answers the model's description (GeneralSegmentationNetwork ...).
-DEQUANTIZE operations disappear: the float16 constant they read becomes the constant of the
-tensor they write. Any operator, option or shape outside what the runtime implements stops the
-build with a message naming it, so a different model cannot slip through half-understood."""
+OUTPUT_NAMEs pick the model outputs the module reads, in that order (by default the model's only
+one); the operations no picked output needs are left out. DEQUANTIZE operations disappear: the
+float16 constant they read becomes the constant of the tensor they write. So does a RESHAPE of a
+[1, 1, 1, C] result into [1, C]: its output is the tensor it reads. Any operator, option or shape
+outside what the runtime implements stops the build with a message naming it, so a different
+model cannot slip through half-understood."""
 
 import struct
 import sys
@@ -32,11 +35,33 @@ def half_bits_of(tensor):
     raise ModelError("constant tensor %r has type %d, not float" % (tensor.name, tensor.type))
 
 
-def convert(path):
+def pick_outputs(path, tensors, outputs, names):
+    """The output tensors asked for by name, in that order (the only output when none are named)."""
+    if not names:
+        if len(outputs) != 1:
+            raise ModelError("%s has %d outputs: name the ones to keep" % (path, len(outputs)))
+        return list(outputs)
+    by_name = {tensors[index].name: index for index in outputs}
+    picked = []
+    for name in names:
+        if name not in by_name:
+            raise ModelError("%s has no output %r (it has %s)" % (path, name, ", ".join(sorted(by_name))))
+        picked.append(by_name[name])
+    return picked
+
+
+def int32_values(tensor):
+    if tensor.type != tflite_model.TENSOR_INT32 or not tensor.data:
+        raise ModelError("tensor %r is not a constant of 32-bit integers" % tensor.name)
+    return list(struct.unpack("<%di" % (len(tensor.data) // 4), tensor.data))
+
+
+def convert(path, output_names):
     with open(path, "rb") as handle:
         tensors, operators, inputs, outputs = tflite_model.read_model(handle.read())
-    if len(inputs) != 1 or len(outputs) != 1:
-        raise ModelError("%s: expected one input and one output" % path)
+    if len(inputs) != 1:
+        raise ModelError("%s: expected one input" % path)
+    outputs = pick_outputs(path, tensors, outputs, output_names)
 
     constants = {}  # tensor index -> half bits
     for tensor in tensors:
@@ -49,14 +74,25 @@ def convert(path):
                 raise ModelError("DEQUANTIZE of %r, which holds no float constant" % source.name)
             constants[op.outputs[0]] = constants[source.index]
 
+    # RESHAPE of a [1, 1, 1, C] result into [1, C]: the result itself stands for its output.
+    alias = {}
+    for op in operators:
+        if op.kind == "RESHAPE":
+            source, target = tensors[op.inputs[0]].shape, tensors[op.outputs[0]].shape
+            if len(source) != 4 or source[:3] != [1, 1, 1] or target != [1, source[3]]:
+                raise ModelError("RESHAPE of %s into %s: only [1, 1, 1, C] into [1, C]" % (source, target))
+            alias[op.outputs[0]] = alias.get(op.inputs[0], op.inputs[0])
+    outputs = [alias.get(index, index) for index in outputs]
+
     operations = []
     for op in operators:
         kind = op.kind
-        if kind == "DEQUANTIZE":
+        if kind in ("DEQUANTIZE", "RESHAPE"):
             continue
         o = op.options
         entry = {"kind": None, "inputs": [-1, -1, -1], "output": op.outputs[0], "padding": "Valid",
-                 "stride_w": 1, "stride_h": 1, "activation": "None", "align": False, "half": False}
+                 "stride_w": 1, "stride_h": 1, "activation": "None", "align": False, "half": False,
+                 "pads": [0, 0, 0, 0], "filter": [1, 1]}
         if kind in ("CONV_2D", "DEPTHWISE_CONV_2D"):
             if o["dilation_w"] != 1 or o["dilation_h"] != 1:
                 raise ModelError("%s with dilation is not supported" % kind)
@@ -84,6 +120,17 @@ def convert(path):
                 if sorted(axes) != [1, 2] or not o["keep_dims"]:
                     raise ModelError("MEAN other than over height and width, keeping them")
             entry.update(kind="GlobalAveragePool", inputs=[op.inputs[0], -1, -1])
+        elif kind == "PAD":
+            paddings = int32_values(tensors[op.inputs[1]])
+            if len(paddings) != 8 or paddings[0:2] != [0, 0] or paddings[6:8] != [0, 0] or min(paddings) < 0:
+                raise ModelError("PAD other than zeros around the plane: %s" % paddings)
+            # [[batch before, after], [rows before, after], [columns before, after], [channels ...]]
+            entry.update(kind="Pad", inputs=[op.inputs[0], -1, -1], pads=paddings[2:6])
+        elif kind == "MAX_POOL_2D":
+            if o["activation"]:
+                raise ModelError("max pool with fused activation %d" % o["activation"])
+            entry.update(kind="MaxPool2D", inputs=[op.inputs[0], -1, -1], padding=PADDINGS[o["padding"]],
+                         stride_w=o["stride_w"], stride_h=o["stride_h"], filter=[o["filter_h"], o["filter_w"]])
         elif kind == "RESIZE_BILINEAR":
             entry.update(kind="ResizeBilinear", inputs=[op.inputs[0], -1, -1], align=bool(o["align_corners"]),
                          half=bool(o["half_pixel_centers"]))
@@ -97,10 +144,23 @@ def convert(path):
                          inputs=[op.inputs[0], -1, -1])
         else:
             raise ModelError("operator %s is not supported" % kind)
+        entry["inputs"] = [alias.get(index, index) for index in entry["inputs"]]
+        operations.append(entry)
+
+    # Only what the outputs asked for need: walk back from them.
+    producer = {entry["output"]: k for k, entry in enumerate(operations)}
+    needed, pending = set(), list(outputs)
+    while pending:
+        tensor = pending.pop()
+        k = producer.get(tensor)
+        if k is not None and k not in needed:
+            needed.add(k)
+            pending.extend(i for i in operations[k]["inputs"] if i >= 0)
+    operations = [entry for k, entry in enumerate(operations) if k in needed]
+    for entry in operations:
         for index in entry["inputs"] + [entry["output"]]:
             if index >= 0 and index not in constants and len(tensors[index].shape) != 4:
                 raise ModelError("activation %r is not NHWC" % tensors[index].name)
-        operations.append(entry)
 
     used = set()
     for entry in operations:
@@ -108,11 +168,11 @@ def convert(path):
         used.add(entry["output"])
     used.update(inputs)
     used.update(outputs)
-    return tensors, constants, operations, sorted(used), inputs[0], outputs[0]
+    return tensors, constants, operations, sorted(used), inputs[0], outputs
 
 
-def emit(function, path, out):
-    tensors, constants, operations, used, input_index, output_index = convert(path)
+def emit(function, path, output_names, out):
+    tensors, constants, operations, used, input_index, output_indices = convert(path, output_names)
     renumber = {old: new for new, old in enumerate(used)}
     halves = []
     tensor_lines = []
@@ -134,9 +194,10 @@ def emit(function, path, out):
     op_lines = []
     for entry in operations:
         ins = ", ".join(str(renumber[i]) if i >= 0 else "-1" for i in entry["inputs"])
-        op_lines.append("    {OpKind::%s, {%s}, %d, Padding::%s, %d, %d, Activation::%s, %s, %s}," % (
+        op_lines.append("    {OpKind::%s, {%s}, %d, Padding::%s, %d, %d, Activation::%s, %s, %s, {%s}, %d, %d}," % (
             entry["kind"], ins, renumber[entry["output"]], entry["padding"], entry["stride_w"], entry["stride_h"],
-            entry["activation"], "true" if entry["align"] else "false", "true" if entry["half"] else "false"))
+            entry["activation"], "true" if entry["align"] else "false", "true" if entry["half"] else "false",
+            ", ".join(map(str, entry["pads"])), entry["filter"][0], entry["filter"][1]))
     prefix = "k" + function
     out.write("namespace {\n\n")
     out.write("const TensorDescription %sTensors[] = {\n%s\n};\n\n" % (prefix, "\n".join(tensor_lines)))
@@ -144,12 +205,14 @@ def emit(function, path, out):
     out.write("const std::uint16_t %sHalves[] = {\n" % prefix)
     for start in range(0, len(halves), 16):
         out.write("    " + ", ".join("0x%04x" % h for h in halves[start:start + 16]) + ",\n")
-    out.write("};\n\n}  // namespace\n\n")
+    out.write("};\n\n")
+    out.write("const int %sOutputs[] = {%s};\n\n" % (prefix, ", ".join(str(renumber[i]) for i in output_indices)))
+    out.write("}  // namespace\n\n")
     out.write("const NetworkDescription& %s() {\n" % function)
     out.write("    static const NetworkDescription description{\n")
-    out.write("        \"%s\", %sTensors, %d, %sOperations, %d, %sHalves, %d, %d, %d};\n" % (
+    out.write("        \"%s\", %sTensors, %d, %sOperations, %d, %sHalves, %d, %d, %d, %sOutputs, %d};\n" % (
         function, prefix, len(used), prefix, len(operations), prefix, len(halves), renumber[input_index],
-        renumber[output_index]))
+        renumber[output_indices[0]], prefix, len(output_indices)))
     out.write("    return description;\n}\n\n")
     return len(operations)
 
@@ -166,12 +229,13 @@ def main(arguments):
             text.append(piece)
 
     collector = Collector()
-    collector.write("// Generated by network/model/generate_network.py from the segmentation models; do not edit.\n")
+    collector.write("// Generated by network/model/generate_network.py from the models; do not edit.\n")
     collector.write("#include \"network/model/NetworkDescription.h\"\n\nnamespace network {\n\n")
     try:
         for pair in arguments[1:]:
-            function, _, path = pair.partition("=")
-            emit(function, path, collector)
+            function, _, rest = pair.partition("=")
+            path, _, names = rest.partition(":")
+            emit(function, path, [name for name in names.split(",") if name], collector)
     except (ModelError, OSError, struct.error) as error:
         sys.stderr.write("generate_network.py: %s\n" % error)
         return 1

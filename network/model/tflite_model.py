@@ -1,4 +1,4 @@
-"""Reads the part of the TensorFlow Lite flatbuffer format that the person-segmentation models
+"""Reads the part of the TensorFlow Lite flatbuffer format that the segmentation and pose models
 use: tensors with their shapes, types and constant data, and the operators in order with their
 options. No other module is needed: a flatbuffer is tables of little-endian fields found
 through a per-table vtable."""
@@ -8,8 +8,8 @@ import struct
 # Operator codes of the builtin operators this reader names.
 BUILTIN_NAMES = {
     0: "ADD", 1: "AVERAGE_POOL_2D", 3: "CONV_2D", 4: "DEPTHWISE_CONV_2D", 6: "DEQUANTIZE",
-    14: "LOGISTIC", 18: "MUL", 19: "RELU", 21: "RELU6", 22: "RESHAPE", 23: "RESIZE_BILINEAR",
-    32: "CUSTOM", 40: "MEAN", 117: "HARD_SWISH",
+    14: "LOGISTIC", 17: "MAX_POOL_2D", 18: "MUL", 19: "RELU", 21: "RELU6", 22: "RESHAPE", 23: "RESIZE_BILINEAR",
+    32: "CUSTOM", 34: "PAD", 40: "MEAN", 117: "HARD_SWISH",
 }
 TENSOR_FLOAT32 = 0
 TENSOR_FLOAT16 = 1
@@ -117,7 +117,7 @@ def _options(kind, table):
         return {"padding": table.scalar(0, "b"), "stride_w": table.scalar(1, "i"), "stride_h": table.scalar(2, "i"),
                 "depth_multiplier": table.scalar(3, "i"), "activation": table.scalar(4, "b"),
                 "dilation_w": table.scalar(5, "i", 1), "dilation_h": table.scalar(6, "i", 1)}
-    if kind == "AVERAGE_POOL_2D":
+    if kind in ("AVERAGE_POOL_2D", "MAX_POOL_2D"):
         return {"padding": table.scalar(0, "b"), "stride_w": table.scalar(1, "i"), "stride_h": table.scalar(2, "i"),
                 "filter_w": table.scalar(3, "i"), "filter_h": table.scalar(4, "i"), "activation": table.scalar(5, "b")}
     if kind in ("ADD", "MUL"):

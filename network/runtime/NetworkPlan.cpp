@@ -64,10 +64,38 @@ private:
     const OperationDescription& Op(int i) const { return description.operations[i]; }
     const TensorDescription& Tensor(int t) const { return description.tensors[t]; }
 
-    // The only operation that reads `tensor`, or -1 (none, several, or the network's output).
+    bool IsOutput(int tensor) const {
+        if (tensor == description.output) return true;
+        for (int k = 0; k < description.outputCount; ++k)
+            if (description.outputs[k] == tensor) return true;
+        return false;
+    }
+
+    // The only operation that reads `tensor`, or -1 (none, several, or a network output).
     int OnlyConsumer(int tensor) const {
-        if (tensor == description.output || consumers[tensor].size() != 1) return -1;
+        if (IsOutput(tensor) || consumers[tensor].size() != 1) return -1;
         return consumers[tensor][0];
+    }
+
+    // The Pad operation folded into a convolution that writes `tensor`, or -1.
+    int FoldedPad(int tensor) const {
+        const int from = producer[tensor];
+        return from >= 0 && folded[from] && Op(from).kind == OpKind::Pad ? from : -1;
+    }
+
+    // Folds Pad operation `i` into the VALID convolution that alone reads it as its input.
+    bool TryFoldPad(int i) {
+        const OperationDescription& op = Op(i);
+        for (int side : op.pads)
+            if (side < 0) return false;
+        const int reader = OnlyConsumer(op.output);
+        if (reader < 0) return false;
+        const OperationDescription& next = Op(reader);
+        if ((next.kind != OpKind::Conv2D && next.kind != OpKind::DepthwiseConv2D) || next.padding != Padding::Valid ||
+            next.inputs[0] != op.output)
+            return false;
+        folded[i] = true;
+        return true;
     }
 
     bool Available(int tensor) const { return tensor == description.input || plan.written[tensor]; }
@@ -162,7 +190,8 @@ private:
                 }
                 continue;
             }
-            const PassOperand operand = Operand(t);
+            const int pad = FoldedPad(t);
+            const PassOperand operand = Operand(pad >= 0 ? Op(pad).inputs[0] : t);
             if (!Available(operand.tensor)) {
                 Fail(i, "reads a tensor no earlier operation writes");
                 return false;
@@ -204,6 +233,13 @@ private:
                 if (!PlanCombination(i, pass)) return;
                 FoldUnary(pass);
                 break;
+            case OpKind::Pad:
+                if (TryFoldPad(i)) return;
+                return Fail(i, "a Pad that no VALID convolution alone reads");
+            case OpKind::MaxPool2D:
+                if (!PlanMaxPool(i, pass)) return;
+                FoldUnary(pass);
+                break;
             case OpKind::Relu:
             case OpKind::HardSwish:
             case OpKind::Logistic:
@@ -238,6 +274,36 @@ private:
         return true;
     }
 
+    // A max pool over windows inside the plane (VALID) or padded as SAME pads (the padding
+    // never wins: a window always holds a value of the plane).
+    bool PlanMaxPool(int i, NetworkPass& pass) {
+        const OperationDescription& op = Op(i);
+        const PlaneShape in = ShapeOf(Tensor(op.inputs[0]));
+        const PlaneShape out = ShapeOf(Tensor(op.output));
+        if (op.strideWidth < 1 || op.strideHeight < 1 || op.filterHeight < 1 || op.filterWidth < 1) {
+            Fail(i, "stride or window below 1");
+            return false;
+        }
+        const bool same = op.padding == Padding::Same;
+        auto outSize = [&](int inSize, int kernel, int stride) {
+            return same ? (inSize + stride - 1) / stride : (inSize - kernel) / stride + 1;
+        };
+        if (in.channels != out.channels || outSize(in.height, op.filterHeight, op.strideHeight) != out.height ||
+            outSize(in.width, op.filterWidth, op.strideWidth) != out.width) {
+            Fail(i, "output size does not follow from the input, window, stride and padding");
+            return false;
+        }
+        pass.kind = PassKind::MaxPool;
+        pass.input = Operand(op.inputs[0]);
+        pass.kernelHeight = op.filterHeight;
+        pass.kernelWidth = op.filterWidth;
+        pass.strideHeight = op.strideHeight;
+        pass.strideWidth = op.strideWidth;
+        pass.padTop = same ? SamePaddingBefore(in.height, op.filterHeight, op.strideHeight) : 0;
+        pass.padLeft = same ? SamePaddingBefore(in.width, op.filterWidth, op.strideWidth) : 0;
+        return true;
+    }
+
     bool PlanConvolution(int i, NetworkPass& pass) {
         const OperationDescription& op = Op(i);
         if (op.inputs[1] < 0 || op.inputs[2] < 0 || Tensor(op.inputs[1]).halfOffset < 0 ||
@@ -250,7 +316,14 @@ private:
             return false;
         }
         const TensorDescription& weights = Tensor(op.inputs[1]);
-        const PlaneShape in = ShapeOf(Tensor(op.inputs[0]));
+        // A folded Pad: the convolution reads the Pad's input, with the Pad's zeros around it.
+        const int pad = FoldedPad(op.inputs[0]);
+        const int source = pad >= 0 ? Op(pad).inputs[0] : op.inputs[0];
+        PlaneShape in = ShapeOf(Tensor(source));
+        if (pad >= 0) {
+            in.height += Op(pad).pads[0] + Op(pad).pads[1];
+            in.width += Op(pad).pads[2] + Op(pad).pads[3];
+        }
         const PlaneShape out = ShapeOf(Tensor(op.output));
         if (weights.rank != 4) {
             Fail(i, "weights of rank other than 4");
@@ -260,7 +333,7 @@ private:
         pass.kernelWidth = weights.shape[2];
         pass.strideHeight = op.strideHeight;
         pass.strideWidth = op.strideWidth;
-        pass.input = Operand(op.inputs[0]);
+        pass.input = Operand(source);
         pass.weightOperation = i;
         const bool same = op.padding == Padding::Same;
         if (op.kind == OpKind::TransposeConv2DBias) {
@@ -291,6 +364,11 @@ private:
         }
         pass.padTop = same ? SamePaddingBefore(in.height, pass.kernelHeight, op.strideHeight) : 0;
         pass.padLeft = same ? SamePaddingBefore(in.width, pass.kernelWidth, op.strideWidth) : 0;
+        if (pad >= 0) {
+            pass.padTop = Op(pad).pads[0];
+            pass.padLeft = Op(pad).pads[2];
+            pass.operations.insert(pass.operations.begin(), pad);
+        }
         return true;
     }
 
@@ -312,8 +390,11 @@ int SamePaddingBefore(int inputSize, int kernel, int stride) {
 
 NetworkPlan PlanNetwork(const NetworkDescription& description) {
     NetworkPlan plan;
-    if (description.input < 0 || description.input >= description.tensorCount || description.output < 0 ||
-        description.output >= description.tensorCount) {
+    bool inRange = description.input >= 0 && description.input < description.tensorCount && description.output >= 0 &&
+                   description.output < description.tensorCount;
+    for (int k = 0; k < description.outputCount; ++k)
+        inRange = inRange && description.outputs[k] >= 0 && description.outputs[k] < description.tensorCount;
+    if (!inRange) {
         plan.error = "input or output tensor out of range";
         return plan;
     }

@@ -7,7 +7,9 @@
 // - a residual Add into the convolution pass that computes one of its operands, when that is
 //   the operand's only use and the other operand is already written;
 // - a channel gate (Mul of a plane by a [1, 1, 1, C] tensor) into the pass that reads its result,
-//   when that is a convolution, a resize or an Add and the Mul's result has no other use.
+//   when that is a convolution, a resize or an Add and the Mul's result has no other use;
+// - a Pad into the VALID convolution (or depthwise convolution) that alone reads it, as that
+//   convolution's padding (a Pad nothing can take in is refused).
 #pragma once
 
 #include <string>
@@ -17,7 +19,7 @@
 
 namespace network {
 
-enum class PassKind { Convolution, Depthwise, TransposeConvolution, GlobalAveragePool, Resize, Elementwise };
+enum class PassKind { Convolution, Depthwise, TransposeConvolution, GlobalAveragePool, Resize, Elementwise, MaxPool };
 enum class ActivationCode : int { None = 0, Relu = 1, Relu6 = 2, HardSwish = 3, Logistic = 4 };
 enum class CombineCode : int { None = 0, Add = 1, Multiply = 2 };
 
@@ -37,7 +39,7 @@ struct NetworkPass {
     int output = -1;
     int kernelHeight = 1, kernelWidth = 1;
     int strideHeight = 1, strideWidth = 1;
-    int padTop = 0, padLeft = 0;
+    int padTop = 0, padLeft = 0;  // zeros before the first row and column (convolutions, max pool)
     ActivationCode activation = ActivationCode::None;  // the operation's own
     ActivationCode unary = ActivationCode::None;       // a folded activation operation
     ActivationCode afterCombine = ActivationCode::None;

@@ -35,7 +35,7 @@ std::string Defines(const NetworkDescription& description, const NetworkPass& pa
     text += Define("UNARY", static_cast<int>(pass.unary));
     text += Define("AFTER_COMBINE", static_cast<int>(pass.afterCombine));
     if (pass.kind == PassKind::Convolution || pass.kind == PassKind::Depthwise ||
-        pass.kind == PassKind::TransposeConvolution) {
+        pass.kind == PassKind::TransposeConvolution || pass.kind == PassKind::MaxPool) {
         text += Define("KERNEL_H", pass.kernelHeight) + Define("KERNEL_W", pass.kernelWidth);
         text += Define("STRIDE_H", pass.strideHeight) + Define("STRIDE_W", pass.strideWidth);
     }
@@ -49,6 +49,7 @@ const char* Body(PassKind kind) {
         case PassKind::TransposeConvolution: return kTransposeConvolutionBody;
         case PassKind::GlobalAveragePool: return kGlobalAveragePoolBody;
         case PassKind::Resize: return kResizeBody;
+        case PassKind::MaxPool: return kMaxPoolBody;
         case PassKind::Elementwise: break;
     }
     return kElementwiseBody;

@@ -153,6 +153,7 @@ void NetworkRunner::Release() {
 
 const TensorTexture& NetworkRunner::Input() const { return tensors[description->input]; }
 const TensorTexture& NetworkRunner::Output() const { return tensors[description->output]; }
+const TensorTexture& NetworkRunner::Output(int k) const { return tensors[description->outputs[k]]; }
 const TensorTexture& NetworkRunner::Activation(int tensorIndex) const { return tensors[tensorIndex]; }
 int NetworkRunner::PassCount() const { return static_cast<int>(passes.size()); }
 
@@ -161,7 +162,8 @@ void NetworkRunner::Run() { Run({}); }
 std::string NetworkRunner::DescribePass(int i) const {
     if (i < 0 || i >= PassCount()) return {};
     const NetworkPass& pass = passes[i].pass;
-    static const char* const kinds[] = {"conv", "depthwise", "transposed conv", "mean", "resize", "elementwise"};
+    static const char* const kinds[] = {"conv",   "depthwise",   "transposed conv", "mean",
+                                        "resize", "elementwise", "max pool"};
     static const char* const activationNames[] = {"", "relu", "relu6", "hardswish", "logistic"};
     auto shape = [&](int t) {
         const TensorTexture& tensor = tensors[t];
@@ -169,7 +171,7 @@ std::string NetworkRunner::DescribePass(int i) const {
                std::to_string(tensor.channels);
     };
     std::string text = kinds[static_cast<int>(pass.kind)];
-    if (pass.weightOperation >= 0)
+    if (pass.weightOperation >= 0 || pass.kind == PassKind::MaxPool)
         text += " " + std::to_string(pass.kernelHeight) + "x" + std::to_string(pass.kernelWidth) + " /" +
                 std::to_string(pass.strideHeight);
     text += " " + shape(pass.input.tensor) + " -> " + shape(pass.output);

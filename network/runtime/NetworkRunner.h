@@ -1,4 +1,4 @@
-// Runs a segmentation network on the GPU inside the caller's GL context, as fragment passes:
+// Runs a network (segmentation, pose landmarks) on the GPU inside the caller's GL context, as fragment passes:
 // every activation in a TensorTexture made once per GL context and the constants in one uniform
 // buffer uploaded once per GL context (both shared by every runner of the network there: see
 // SharedActivations.h for when runners may share the activations), one program per kind of
@@ -46,8 +46,10 @@ public:
 
     // The texture the caller fills before Run() (the description's input tensor).
     const TensorTexture& Input() const;
-    // The network's output after Run(), until another runner of the network in the context runs.
+    // The network's (first) output after Run(), until another runner of the network in the
+    // context runs; Output(k) the k-th of the description's outputs.
     const TensorTexture& Output() const;
+    const TensorTexture& Output(int k) const;
     // Any activation by its tensor index (those a pass writes hold their values after Run();
     // one folded into a pass holds nothing).
     const TensorTexture& Activation(int tensorIndex) const;

@@ -235,6 +235,26 @@ void main()
 }
 )";
 
+// The largest value of each channel over a KERNEL_H x KERNEL_W window moved by STRIDE_H,
+// STRIDE_W; a tap outside the plane (SAME's padding) takes no part.
+const char* const kMaxPoolBody = R"(
+uniform ivec2 padding;  // top, left
+void main()
+{
+    ivec3 o = outputPosition();
+    vec4 best = vec4(-3.4e38);
+    for (int ky = 0; ky < KERNEL_H; ++ky) {
+        int row = o.x * STRIDE_H + ky - padding.x;
+        for (int kx = 0; kx < KERNEL_W; ++kx) {
+            int column = o.y * STRIDE_W + kx - padding.y;
+            if (row < 0 || column < 0 || row >= sourceShape.x || column >= sourceShape.y) continue;
+            best = max(best, sourceAt(row, column, o.z));
+        }
+    }
+    fragColor = finish(best, o);
+}
+)";
+
 // Add, Multiply (either operand may be a channel vector, broadcast over the plane) or an
 // activation alone: the operation's own activation follows the combination, then a folded one.
 const char* const kElementwiseBody = R"(

@@ -17,6 +17,7 @@ extern const char* const kTransposeConvolutionBody;
 extern const char* const kGlobalAveragePoolBody;
 extern const char* const kResizeBody;
 extern const char* const kElementwiseBody;
+extern const char* const kMaxPoolBody;
 
 // The texture units a pass's samplers read.
 enum NetworkTextureUnit : int { kSourceUnit = 0, kGateUnit, kSecondUnit, kSecondGateUnit };

@@ -302,6 +302,50 @@ const OpCase kOpCases[] = {
          n.Depthwise(n.Mul(x, Gate(n, x)), 3, 1, kSame);
      },
      1.5},
+    // Zeros padded in front of a VALID convolution of stride 2, as the pose model pads: folded into
+    // the convolution, they must land on both sides alike (SAME would put an even plane's zero
+    // after only, and a 5x5 kernel's odd one after).
+    {"PadThenConv3x3Stride2Valid_8x13x5_to6",
+     [](CraftedNetwork& n) { n.Conv(n.Pad(n.Input(8, 13, 5), 1, 1, 1, 1), 6, 3, 2, kValid, Activation::Relu6, 3.0); },
+     1.5},
+    {"PadThenDepthwise3x3Stride2Valid_10x9x6",
+     [](CraftedNetwork& n) { n.Depthwise(n.Pad(n.Input(10, 9, 6), 1, 1, 1, 1), 3, 2, kValid); }, 1.5},
+    {"Pad2ThenDepthwise5x5Stride2Valid_12x11x13",
+     [](CraftedNetwork& n) { n.Depthwise(n.Pad(n.Input(12, 11, 13), 2, 2, 2, 2), 5, 2, kValid); }, 1.5},
+    {"PadUnevenThenConv3x3Valid_7x6x3_to5",
+     [](CraftedNetwork& n) { n.Conv(n.Pad(n.Input(7, 6, 3), 1, 2, 0, 1), 5, 3, 1, kValid); }, 1.5},
+    {"ConvThenPadThenDepthwiseStride2_9x8x5",
+     [](CraftedNetwork& n) {
+         const int x = n.Conv(n.Input(9, 8, 5), 6, 1, 1, kValid, Activation::Relu6, 3.0);
+         n.HardSwish(n.Depthwise(n.Pad(x, 2, 2, 2, 2), 5, 2, kValid));
+     },
+     1.5},
+    // Max pools, and the pose model's down-sampling block: a max pool of the block's input added
+    // to the strided convolutions' result, Relu6 fused.
+    {"MaxPool2x2Stride2Valid_8x10x6", [](CraftedNetwork& n) { n.MaxPool(n.Input(8, 10, 6), 2, 2, kValid); }, 1.5},
+    {"MaxPool2x2Stride2Valid_OddSize_9x7x5", [](CraftedNetwork& n) { n.MaxPool(n.Input(9, 7, 5), 2, 2, kValid); },
+     1.5},
+    {"MaxPool2x2Stride2Same_9x7x5", [](CraftedNetwork& n) { n.MaxPool(n.Input(9, 7, 5), 2, 2, kSame); }, 1.5},
+    {"MaxPool3x3Stride1Same_7x5x13", [](CraftedNetwork& n) { n.MaxPool(n.Input(7, 5, 13), 3, 1, kSame); }, 1.5},
+    {"MaxPoolPlusStridedConvFusedRelu6_8x8x6",
+     [](CraftedNetwork& n) {
+         const int x = n.Input(8, 8, 6);
+         const int down = n.Conv(n.Depthwise(x, 3, 2, kSame, Activation::None, 2.0), 6, 1, 1, kValid);
+         n.Add(n.MaxPool(x, 2, 2, kValid), down, Activation::Relu6);
+     },
+     3.0},
+    // The pose model's heads: 2x2 VALID convolutions of a 2x2 plane into [1, 1, 1, C], two of
+    // them read as outputs (landmarks, and a flag through its Logistic).
+    {"HeadConv2x2Valid_2x2x13_to11", [](CraftedNetwork& n) { n.Conv(n.Input(2, 2, 13), 11, 2, 1, kValid); }, 1.5},
+    {"TwoHeadsLandmarksAndFlag_2x2x13",
+     [](CraftedNetwork& n) {
+         const int x = n.Relu(n.Input(2, 2, 13));
+         const int landmarks = n.Conv(x, 11, 2, 1, kValid);
+         const int flag = n.Logistic(n.Conv(x, 1, 2, 1, kValid, Activation::None, 3.0));
+         n.MarkOutput(landmarks);
+         n.MarkOutput(flag);
+     },
+     1.5},
     // The model's decoder: upsample, 1x1, gated skip, then a depthwise refinement with its own skip.
     {"DecoderBlock_10x14x5",
      [](CraftedNetwork& n) {
@@ -337,7 +381,7 @@ TEST_P(NetworkOps, MatchesTheReference) {
 
     // The output, and every activation a pass wrote on the way (the header promises those hold
     // their values after Run(); the ones folded into a pass have no texture).
-    ASSERT_TRUE(runner.Output().Exists());
+    for (int k = 0; k < description.outputCount; ++k) ASSERT_TRUE(runner.Output(k).Exists());
     int compared = 0;
     Difference worst;
     for (int t = 0; t < description.tensorCount; ++t) {
@@ -520,6 +564,12 @@ const RefusalCase kRefusalCases[] = {
                                       n.NewRandomConstant({2}, 0.5), n.NewActivation(8, 8, 2), 2));
      },
      "operation 0: transposed convolution other than a kernel the size of its stride"},
+    {"a Pad nothing takes in",
+     [](CraftedNetwork& n) { n.Relu(n.Pad(n.Input(5, 5, 3), 1, 1, 1, 1)); },
+     "operation 0: a Pad that no VALID convolution alone reads"},
+    {"a Pad in front of a SAME convolution",
+     [](CraftedNetwork& n) { n.Conv(n.Pad(n.Input(5, 5, 3), 1, 1, 1, 1), 4, 3, 2, Padding::Same); },
+     "operation 0: a Pad that no VALID convolution alone reads"},
     {"operands that do not broadcast",
      [](CraftedNetwork& n) {
          const int x = n.Input(5, 5, 3);

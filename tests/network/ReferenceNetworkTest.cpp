@@ -344,6 +344,22 @@ TEST(ReferenceTransposeConv2DBias, SameCropsTheOverhangOfALargerKernel) {
                                                         geometry)));
 }
 
+TEST(ReferencePad, PutsTheZerosOnTheSidesAsked) {
+    // One row on top, none below, two columns on the left, one on the right.
+    EXPECT_TRUE(SameTensor(Plane({{0, 0, 0, 0, 0}, {0, 0, 1, 2, 0}, {0, 0, 3, 4, 0}}),
+                           vyrtest::Pad(Plane({{1, 2}, {3, 4}}), 1, 0, 2, 1)));
+}
+
+TEST(ReferenceMaxPool2D, TakesEachWindowsLargestAndSameLeavesThePaddingOut) {
+    const RefTensor input = Plane({{1, -5, 2}, {-3, 4, -6}, {-7, -8, -9}});
+    // VALID 2x2 stride 2 on 3x3: one window, the top left one.
+    EXPECT_TRUE(SameTensor(Plane({{4}}),
+                           vyrtest::MaxPool2D(input, 2, 2, {Padding::Valid, 2, 2, Activation::None})));
+    // SAME: 2x2 windows, the padding (none before, one after) never wins even over negatives.
+    EXPECT_TRUE(SameTensor(Plane({{4, 2}, {-7, -9}}),
+                           vyrtest::MaxPool2D(input, 2, 2, {Padding::Same, 2, 2, Activation::None})));
+}
+
 TEST(ReferenceGlobalAveragePool, AveragesEachChannelOverThePlane) {
     // Channel 0 holds 1..6, channel 1 is -2 everywhere.
     const RefTensor input = Nhwc(2, 3, 2, {1, -2, 2, -2, 3, -2, 4, -2, 5, -2, 6, -2});

@@ -249,6 +249,36 @@ RefTensor TransposeConv2DBias(const RefTensor& input, const RefKernel& weights, 
     return out;
 }
 
+RefTensor Pad(const RefTensor& input, int top, int bottom, int left, int right) {
+    if (top < 0 || bottom < 0 || left < 0 || right < 0) throw std::invalid_argument("Pad: a negative side");
+    RefTensor out(input.height + top + bottom, input.width + left + right, input.channels);
+    for (int y = 0; y < input.height; ++y)
+        for (int x = 0; x < input.width; ++x)
+            for (int c = 0; c < input.channels; ++c) out.At(y + top, x + left, c) = input.At(y, x, c);
+    return out;
+}
+
+RefTensor MaxPool2D(const RefTensor& input, int filterHeight, int filterWidth, const ConvGeometry& geometry) {
+    const int top = PaddingBefore(input.height, filterHeight, geometry.strideHeight, geometry.padding);
+    const int left = PaddingBefore(input.width, filterWidth, geometry.strideWidth, geometry.padding);
+    RefTensor out(ConvOutputSize(input.height, filterHeight, geometry.strideHeight, geometry.padding),
+                  ConvOutputSize(input.width, filterWidth, geometry.strideWidth, geometry.padding), input.channels);
+    for (int oy = 0; oy < out.height; ++oy)
+        for (int ox = 0; ox < out.width; ++ox)
+            for (int c = 0; c < out.channels; ++c) {
+                double best = -std::numeric_limits<double>::infinity();
+                for (int ky = 0; ky < filterHeight; ++ky)
+                    for (int kx = 0; kx < filterWidth; ++kx) {
+                        const int iy = oy * geometry.strideHeight + ky - top;
+                        const int ix = ox * geometry.strideWidth + kx - left;
+                        if (iy < 0 || ix < 0 || iy >= input.height || ix >= input.width) continue;
+                        best = std::max(best, input.At(iy, ix, c));
+                    }
+                out.At(oy, ox, c) = Activate(best, geometry.activation);
+            }
+    return out;
+}
+
 RefTensor GlobalAveragePool(const RefTensor& input) {
     RefTensor out(1, 1, input.channels);
     for (int c = 0; c < input.channels; ++c) {
@@ -314,6 +344,8 @@ const char* KindName(OpKind kind) {
         case OpKind::Relu: return "Relu";
         case OpKind::HardSwish: return "HardSwish";
         case OpKind::Logistic: return "Logistic";
+        case OpKind::Pad: return "Pad";
+        case OpKind::MaxPool2D: return "MaxPool2D";
     }
     return "unknown";
 }
@@ -410,10 +442,15 @@ std::vector<RefTensor> RunReferenceNetwork(const network::NetworkDescription& de
             case OpKind::Relu: result = Relu(activation(0)); break;
             case OpKind::HardSwish: result = HardSwish(activation(0)); break;
             case OpKind::Logistic: result = Logistic(activation(0)); break;
+            case OpKind::Pad: result = Pad(activation(0), op.pads[0], op.pads[1], op.pads[2], op.pads[3]); break;
+            case OpKind::MaxPool2D:
+                result = MaxPool2D(activation(0), op.filterHeight, op.filterWidth,
+                                   {op.padding, op.strideHeight, op.strideWidth, Activation::None});
+                break;
         }
         // Kinds without an activation of their own carry None, so this is the fused activation
         // of the others or nothing.
-        if (op.kind != OpKind::Add && op.kind != OpKind::Mul && op.kind != OpKind::Conv2D &&
+        if (op.kind != OpKind::Add && op.kind != OpKind::Mul && op.kind != OpKind::Conv2D && op.kind != OpKind::Pad &&
             op.kind != OpKind::DepthwiseConv2D && op.kind != OpKind::TransposeConv2DBias)
             ApplyActivation(result, op.activation);
         if (result.height != outputShape.height || result.width != outputShape.width ||
@@ -611,6 +648,30 @@ int CraftedNetwork::Logistic(int from) {
     return out;
 }
 
+int CraftedNetwork::Pad(int from, int top, int bottom, int left, int right) {
+    const network::PlaneShape in = Shape(from);
+    const int out = NewActivation(in.height + top + bottom, in.width + left + right, in.channels);
+    network::OperationDescription op = Operation(OpKind::Pad, from, -1, -1, out);
+    op.pads[0] = top;
+    op.pads[1] = bottom;
+    op.pads[2] = left;
+    op.pads[3] = right;
+    AddOperation(op);
+    return out;
+}
+
+int CraftedNetwork::MaxPool(int from, int filter, int stride, Padding padding) {
+    const network::PlaneShape in = Shape(from);
+    const int out = NewActivation(ConvOutputSize(in.height, filter, stride, padding),
+                                  ConvOutputSize(in.width, filter, stride, padding), in.channels);
+    network::OperationDescription op = Operation(OpKind::MaxPool2D, from, -1, -1, out);
+    op.padding = padding;
+    op.strideHeight = op.strideWidth = stride;
+    op.filterHeight = op.filterWidth = filter;
+    AddOperation(op);
+    return out;
+}
+
 const network::NetworkDescription& CraftedNetwork::Description() {
     description.name = "crafted";
     description.tensors = tensors.data();
@@ -621,6 +682,13 @@ const network::NetworkDescription& CraftedNetwork::Description() {
     description.halfValueCount = static_cast<int>(halves.size());
     description.input = input;
     description.output = operations.empty() ? input : operations.back().output;
+    description.outputs = &description.output;
+    description.outputCount = 1;
+    if (!outputs.empty()) {
+        description.output = outputs.front();
+        description.outputs = outputs.data();
+        description.outputCount = static_cast<int>(outputs.size());
+    }
     return description;
 }
 

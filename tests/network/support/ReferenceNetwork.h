@@ -120,6 +120,14 @@ RefTensor Mul(const RefTensor& a, const RefTensor& b, network::Activation activa
 RefTensor Relu(const RefTensor& input);
 RefTensor HardSwish(const RefTensor& input);  // x * relu6(x + 3) / 6
 RefTensor Logistic(const RefTensor& input);   // 1 / (1 + exp(-x))
+// The plane with `top` rows of zeros above it, `bottom` below, `left` columns of zeros before it
+// and `right` after: a tensor (height + top + bottom) x (width + left + right).
+RefTensor Pad(const RefTensor& input, int top, int bottom, int left, int right);
+// The largest value of each channel over each filterHeight x filterWidth window, windows moved
+// by the strides; VALID: windows wholly inside the plane, ceil((in - filter + 1) / stride) of
+// them; SAME: ceil(in / stride) windows, the plane padded as a SAME convolution pads it, the
+// padding taking no part.
+RefTensor MaxPool2D(const RefTensor& input, int filterHeight, int filterWidth, const ConvGeometry& geometry);
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Whole descriptions
@@ -167,6 +175,11 @@ public:
     int Relu(int input);
     int HardSwish(int input);
     int Logistic(int input);
+    int Pad(int input, int top, int bottom, int left, int right);
+    int MaxPool(int input, int filter, int stride, network::Padding padding);
+    // Makes `tensor` one more output of the description (the last operation's output is the
+    // first one unless outputs are named).
+    void MarkOutput(int tensor) { outputs.push_back(tensor); }
 
     // Low-level pieces, for descriptions a helper would not make.
     int NewActivation(int height, int width, int channels);
@@ -189,6 +202,7 @@ private:
     std::vector<network::TensorDescription> tensors;
     std::vector<network::OperationDescription> operations;
     std::vector<std::uint16_t> halves;
+    std::vector<int> outputs;
     int input = -1;
     network::NetworkDescription description{};
 };
