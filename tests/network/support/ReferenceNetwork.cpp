@@ -727,4 +727,34 @@ RefTensor LoadModelInput(const std::string& path, int height, int width, std::st
     return tensor;
 }
 
+RefTensor LoadSquareCrop(const std::string& path, double left, double top, double side, int size, std::string& error) {
+    if (!std::ifstream(path).good()) {
+        error = "picture " + path + " is missing (it comes with Debian's opencv-doc package)";
+        return {};
+    }
+    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    if (bgr.empty()) {
+        error = "OpenCV cannot read the picture " + path;
+        return {};
+    }
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    cv::Mat picture;
+    rgb.convertTo(picture, CV_64FC3, 1.0 / 255.0);
+    // warpAffine puts pixel centres at whole coordinates: input pixel x reads picture coordinate
+    // left + (x + 0.5) * scale - 0.5.
+    const double scale = side / size;
+    const cv::Matx23d toPicture(scale, 0.0, left + 0.5 * scale - 0.5, 0.0, scale, top + 0.5 * scale - 0.5);
+    cv::Mat crop;
+    cv::warpAffine(picture, crop, cv::Mat(toPicture), cv::Size(size, size), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
+    RefTensor tensor(size, size, 3);
+    for (int y = 0; y < size; ++y) {
+        const cv::Vec3d* row = crop.ptr<cv::Vec3d>(y);
+        for (int x = 0; x < size; ++x)
+            for (int c = 0; c < 3; ++c) tensor.At(y, x, c) = static_cast<float>(row[x][c]);
+    }
+    return tensor;
+}
+
 }  // namespace vyrtest

@@ -217,4 +217,12 @@ private:
 // is missing or unreadable.
 RefTensor LoadModelInput(const std::string& path, int height, int width, std::string& error);
 
+// A square of the picture as a model input [1, size, size, 3], RGB in [0, 1] rounded to float:
+// the square's left and top edges and side in the picture's pixels (it may reach past the
+// picture, whose edge pixels are then repeated), sampled bilinearly at the centres of the
+// input's pixels (input pixel (x, y) reads the picture at left + (x + 0.5) * side / size,
+// top + (y + 0.5) * side / size, in pixel units whose centres are at +0.5). Empty, with the
+// reason in `error`, when the file is missing or unreadable.
+RefTensor LoadSquareCrop(const std::string& path, double left, double top, double side, int size, std::string& error);
+
 }  // namespace vyrtest
