@@ -5,7 +5,8 @@
 # module, the crowd effect, the tracker end to end, the golden pictures, the analysis-field
 # passes, the shader assembly, the debris particles, the performance log and pass timers
 # (through the module too), lifecycle churn, resize storms, fuzzing and bad values, the
-# segmentation network's passes, and Vyr Alpha through its module. Any finding fails the run.
+# segmentation and pose networks' passes and the pose runner, and Vyr Alpha through its module.
+# Any finding fails the run.
 #
 # Left out: the headless host's own tests (not the plug-in's code), the apitrace frame audit
 # (a trace of the GL calls, which the sanitizers do not change) and Vyr Alpha's quality tests
@@ -29,6 +30,7 @@ executables=(
   tests/perf/perf_gl_tests
   tests/reliability/reliability_tests
   tests/network/network_gl_tests
+  tests/network/pose_network_tests
   tests/matting/matting_gl_tests
   tests/matting/people_following_tests
   tests/alpha/alpha_module_tests

@@ -1,8 +1,10 @@
 // The GPU runner against the double-precision reference: every kind of operation on crafted
 // descriptions (odd plane sizes, channel counts that leave a slice part-filled, strides 1 and 2,
-// kernels 1, 3 and 5, SAME and VALID, broadcasting from either side), chains the runner folds into
-// one pass (activations, residual additions, channel gates), both models end to end on two
-// pictures, and the descriptions the runner must refuse.
+// kernels 1, 3 and 5, SAME and VALID, broadcasting from either side; the pose model's PAD in
+// front of a VALID convolution, max pools and 2x2 heads with two outputs), chains the runner
+// folds into one pass (activations, residual additions, channel gates, a PAD into the
+// convolution's padding), both segmentation models end to end on two pictures, and the
+// descriptions the runner must refuse.
 //
 // Index
 // [SECTION] Comparison
