@@ -2,7 +2,7 @@
 
 #include "matting/MattePass.h"
 #include "matting/MatteShaders.h"
-#include "matting/runtime/SamplerUnits.h"
+#include "matting/NetworkNames.h"
 
 namespace matting {
 

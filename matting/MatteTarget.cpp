@@ -4,7 +4,7 @@
 
 #include "ffglex/FramebufferCreation.h"
 #include "ffglex/ScopedBindings.h"
-#include "matting/runtime/FloatTexture.h"
+#include "matting/NetworkNames.h"
 
 namespace matting {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "ffglex/ScopedBindings.h"
@@ -10,10 +9,6 @@
 #include "matting/MatteShaders.h"
 #include "matting/people/PeopleFinder.h"
 #include "matting/people/PeopleShaders.h"
-#include "matting/runtime/NetworkPlan.h"
-#include "matting/runtime/NetworkPrograms.h"
-#include "matting/runtime/NetworkRunner.h"
-#include "matting/runtime/NetworkShaders.h"
 
 namespace matting {
 
@@ -23,10 +18,6 @@ namespace {
 // pass reads them.
 WarmupSampler MatteRead(const char* name, int unit, const HostFormats& host, GLenum format = GL_RGBA32F) {
     return {name, unit, format, GL_LINEAR, host.matteWidth, host.matteHeight};
-}
-WarmupSampler TensorRead(const char* name, int unit, const NetworkDescription& network, int tensor) {
-    const PlaneShape shape = ShapeOf(network.tensors[tensor]);
-    return {name, unit, GL_RGBA32F, GL_NEAREST, shape.width * ((shape.channels + 3) / 4), shape.height};
 }
 WarmupSampler FrameRead(int unit, const HostFormats& host) {
     return {"frame", unit, host.input, GL_LINEAR, host.inputWidth, host.inputHeight};
@@ -43,15 +34,6 @@ WarmupProgram MattePass(const char* fragment, std::vector<WarmupSampler> sampler
     return program;
 }
 
-// A colour format from the sizes and type of a framebuffer's colour buffer.
-GLenum ColourBufferFormat(GLenum attachment) {
-    GLint type = GL_UNSIGNED_NORMALIZED, red = 8;
-    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &type);
-    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
-    if (type == GL_FLOAT) return red > 16 ? GL_RGBA32F : GL_RGBA16F;
-    return red > 8 ? GL_RGBA16 : GL_RGBA8;
-}
-
 // Which kind of size each of the host's and the matte's sides is.
 int KeyOf(const HostFormats& host) {
     int key = 0;
@@ -61,17 +43,6 @@ int KeyOf(const HostFormats& host) {
 }
 
 }  // namespace
-
-void FindHostFormats(GLuint input, GLuint framebuffer, HostFormats& formats) {
-    {
-        ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, input);
-        GLint format = GL_RGBA8;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        formats.input = static_cast<GLenum>(format);
-    }
-    ffglex::ScopedFBOBinding binding(framebuffer, ffglex::ScopedFBOBinding::Target::Draw);
-    formats.output = ColourBufferFormat(framebuffer != 0 ? GL_COLOR_ATTACHMENT0 : GL_BACK_LEFT);
-}
 
 std::vector<WarmupProgram> MatteWarmupPrograms(const HostFormats& host, const NetworkDescription& network) {
     std::vector<WarmupProgram> programs;
@@ -112,24 +83,10 @@ std::vector<WarmupProgram> BackgroundWarmupPrograms(const HostFormats& host) {
                       GL_RGBA32F, 3)};
 }
 
-std::vector<WarmupProgram> NetworkWarmupPrograms(const NetworkDescription& network, const HostFormats& host) {
+std::vector<WarmupProgram> SegmenterWarmupPrograms(const NetworkDescription& network, const HostFormats& host) {
     std::vector<WarmupProgram> programs{MattePass(kModelInputFragment, {FrameRead(0, host)})};
-    const NetworkPlan plan = PlanNetwork(network);
-    if (!plan.error.empty()) return programs;  // the runner reports it when it is made
-    const int constantBlock = NetworkConstantBlock();
-    for (const NetworkPass& pass : plan.passes) {
-        WarmupProgram program;
-        program.vertex = kNetworkVertexShader;
-        program.fragment = NetworkPrograms::FragmentText(network, pass, constantBlock);
-        program.samplers = {TensorRead("source", kSourceUnit, network, pass.input.tensor)};
-        if (pass.input.gate >= 0) program.samplers.push_back(TensorRead("gate", kGateUnit, network, pass.input.gate));
-        if (pass.combine != CombineCode::None)
-            program.samplers.push_back(TensorRead("second", kSecondUnit, network, pass.second.tensor));
-        if (pass.combine != CombineCode::None && pass.second.gate >= 0)
-            program.samplers.push_back(TensorRead("secondGate", kSecondGateUnit, network, pass.second.gate));
-        if (pass.weightOperation >= 0) program.blocks = {{"Constants", kConstantsBinding, constantBlock * 16}};
-        programs.push_back(std::move(program));
-    }
+    const std::vector<WarmupProgram> passes = network::NetworkWarmupPrograms(network);
+    programs.insert(programs.end(), passes.begin(), passes.end());
     return programs;
 }
 
@@ -177,7 +134,7 @@ WarmupSlice MatteWarmup::Advance(const FrameInput& frame, GLuint hostFramebuffer
         asked = host;
         if (ask[kMatte]) groups[kMatte].Request(MatteWarmupPrograms(host, network));
         if (ask[kBackground]) groups[kBackground].Request(BackgroundWarmupPrograms(host));
-        if (ask[kNetwork]) groups[kNetwork].Request(NetworkWarmupPrograms(network, host));
+        if (ask[kNetwork]) groups[kNetwork].Request(SegmenterWarmupPrograms(network, host));
         if (ask[kPeople]) groups[kPeople].Request(PeopleWarmupPrograms(network, host, frame.width, frame.height));
     }
     return AdvanceWarmup(sliceMs);
@@ -191,17 +148,6 @@ bool MatteWarmup::Failed() const {
 
 void MatteWarmup::Release() {
     for (WarmupGroup& group : groups) group.Release();
-}
-
-double WarmupSliceMs() {
-    static const double slice = [] {
-        const char* text = std::getenv("VYR_ALPHA_WARM_UP_MS");
-        if (!text || !*text) return 4.0;
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        return end != text && value >= 0.0 ? value : 4.0;
-    }();
-    return slice;
 }
 
 void DrawEmptyMatte(bool showMatte) {

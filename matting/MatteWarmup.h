@@ -1,5 +1,5 @@
 // The programs of Vyr Alpha's parts, warmed up before the parts are made (see
-// runtime/ProgramWarmup.h): the matte's own passes (gather, grow, guided filter, composite), the
+// network/runtime/ProgramWarmup.h): the matte's own passes (gather, grow, guided filter, composite), the
 // learnt background and the network with its input pass. A part is made only once its programs
 // are ready, so that making it compiles nothing; until the matte's passes are ready the frame
 // shows an empty matte.
@@ -13,28 +13,15 @@
 
 #include <vector>
 
+#include "matting/NetworkNames.h"
 #include "matting/PersonSegmenter.h"
-#include "matting/model/NetworkDescription.h"
-#include "matting/runtime/ProgramWarmup.h"
 
 namespace matting {
 
-// What the passes around the network read and draw into: the host's input texture and
-// framebuffer, and the matte's working size.
-struct HostFormats {
-    GLenum input = GL_RGBA8;
-    int inputWidth = 1, inputHeight = 1;  // the input texture's (not only the picture's) size
-    GLenum output = GL_RGBA8;
-    int matteWidth = 1, matteHeight = 1;
-};
-
-// The formats of the host's `input` texture and of the colour buffer of `framebuffer` (0: the
-// default one), the sizes left as they are. Keeps the caller's bindings.
-void FindHostFormats(GLuint input, GLuint framebuffer, HostFormats& formats);
-
 std::vector<WarmupProgram> MatteWarmupPrograms(const HostFormats& host, const NetworkDescription& network);
 std::vector<WarmupProgram> BackgroundWarmupPrograms(const HostFormats& host);
-std::vector<WarmupProgram> NetworkWarmupPrograms(const NetworkDescription& network, const HostFormats& host);
+// The segmenter's input pass and the network's own passes.
+std::vector<WarmupProgram> SegmenterWarmupPrograms(const NetworkDescription& network, const HostFormats& host);
 // Auto mode's people finder (people/PeopleFinder.h): the evidence, candidate field and merge
 // passes, for a frame of frameWidth x frameHeight.
 std::vector<WarmupProgram> PeopleWarmupPrograms(const NetworkDescription& network, const HostFormats& host,
@@ -61,10 +48,6 @@ private:
     WarmupGroup groups[kPartCount];
     HostFormats asked;  // what the groups were asked for with
 };
-
-// The time slice per frame the warm-up may spend: VYR_ALPHA_WARM_UP_MS where set (0: all of it
-// in the first frame, for hosts that render offline and want every frame complete), else 4 ms.
-double WarmupSliceMs();
 
 // What a frame shows before its matte can be made: nothing (transparent), or in the matte view
 // an empty matte (opaque black); cleared within the viewport of the framebuffer bound now.

@@ -7,8 +7,7 @@
 
 #include "ffglex/ScreenQuad.h"
 #include "ffglex/ShaderProgram.h"
-#include "matting/model/NetworkDescription.h"
-#include "matting/runtime/NetworkRunner.h"
+#include "matting/NetworkNames.h"
 
 namespace matting {
 

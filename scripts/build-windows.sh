@@ -12,7 +12,8 @@ cache="${VYR_DEPS_CACHE:-$HOME/.cache/vyr-tessivaline}"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DVYR_BUILD_BENCH=OFF \
   -DVYR_GLEW_SOURCE_DIR="$cache/glew-2.2.0" \
-  -DVYR_SEGMENTATION_MODELS_DIR="$cache/selfie_segmentation-0.1.1675465747/package" "$@" >/dev/null
+  -DVYR_SEGMENTATION_MODELS_DIR="$cache/selfie_segmentation-0.1.1675465747/package" \
+  -DVYR_POSE_MODELS_DIR="$cache/pose-0.5.1675469404/package" "$@" >/dev/null
 targets=()
 for target in ${BUILD_TARGETS:-}; do targets+=(--target "$target"); done
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"

@@ -2,8 +2,9 @@
 # files always give the same archive bytes. Uses release.sh's variables: src, linux, windows,
 # cache, models, version, commit and SOURCE_DATE_EPOCH.
 
-# Dear ImGui, GLEW, CLI11 and stb are compiled or linked into what ships; the models are compiled
-# into Vyr Alpha.
+# Dear ImGui, GLEW, CLI11 and stb are compiled or linked into what ships; the segmentation models
+# are compiled into Vyr Alpha; the pose landmark model's licence ships with both archives, for the
+# network library's pose runner that Vyr Tessivaline's tracker is to use.
 models_notice() {
   cat <<NOTICE
 $1 contains a person-segmentation model of MediaPipe Selfie Segmentation
@@ -13,6 +14,16 @@ taken from the npm package @mediapipe/selfie_segmentation, version 0.1.167546574
 Its operations and weights are compiled into $1 as constants when it is built;
 it reads no model file at run time. The models are licensed under the Apache License,
 Version 2.0; its text is in LICENSE-selfie-segmentation-models.txt.
+NOTICE
+}
+
+pose_model_notice() {
+  cat <<NOTICE
+The pose landmark model of MediaPipe Pose (https://google.github.io/mediapipe/solutions/pose),
+pose_landmark_lite.tflite, taken from the npm package @mediapipe/pose, version 0.5.1675469404,
+is compiled by this project's build, as constants, into the modules that run it (the pose
+runner of the network library); no model file is read at run time. It is licensed under the
+Apache License, Version 2.0; its text is in LICENSE-pose-model.txt.
 NOTICE
 }
 
@@ -33,6 +44,8 @@ stage_windows() {
   cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/LICENSE-GCC-runtime.txt"
   cp /usr/share/common-licenses/Apache-2.0 "$folder/LICENSE-selfie-segmentation-models.txt"
   models_notice Vyr_Alpha.dll >"$folder/NOTICE-selfie-segmentation-models.txt"
+  cp /usr/share/common-licenses/Apache-2.0 "$folder/LICENSE-pose-model.txt"
+  pose_model_notice >"$folder/NOTICE-pose-model.txt"
 }
 
 # The Debian package that holds a library ldd found (merged /usr: the same file may be
@@ -91,6 +104,8 @@ README
   cp /usr/share/doc/libstb-dev/copyright "$folder/LICENSE-stb.txt"
   cp /usr/share/common-licenses/Apache-2.0 "$folder/LICENSE-selfie-segmentation-models.txt"
   models_notice Vyr_Alpha.so >"$folder/NOTICE-selfie-segmentation-models.txt"
+  cp /usr/share/common-licenses/Apache-2.0 "$folder/LICENSE-pose-model.txt"
+  pose_model_notice >"$folder/NOTICE-pose-model.txt"
 }
 
 # Fixed modes (whatever the umask was) and every time the commit's.
@@ -158,4 +173,6 @@ write_buildinfo() {
   echo "  GLEW for Windows: Debian source package $(head -n1 "$cache/glew-2.2.0/debian/changelog" | cut -d' ' -f1-2), src/glew.c"
   echo "  segmentation models: npm @mediapipe/selfie_segmentation 0.1.1675465747"
   (cd "$models" && sha256sum selfie_segmentation.tflite selfie_segmentation_landscape.tflite | sed 's/^/    sha256 /')
+  echo "  pose landmark model: npm @mediapipe/pose 0.5.1675469404"
+  (cd "$pose_models" && sha256sum pose_landmark_lite.tflite | sed 's/^/    sha256 /')
 }

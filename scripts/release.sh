@@ -70,6 +70,7 @@ echo "Vyr Tessivaline $version from $commit${tag:+ (tag $tag)}, SOURCE_DATE_EPOC
 bash "$src/scripts/install-deps.sh" --windows
 cache="${VYR_DEPS_CACHE:-$HOME/.cache/vyr-tessivaline}"
 models="$cache/selfie_segmentation-0.1.1675465747/package"
+pose_models="$cache/pose-0.5.1675469404/package"
 
 # A compiler cache would hand back objects compiled elsewhere: a release compiles everything.
 unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
@@ -77,7 +78,7 @@ unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 # ---- The builds: Linux (Release, only what ships) and Windows (the same script as CI's).
 linux="$work/build-linux"
 cmake -S "$src" -B "$linux" -DCMAKE_BUILD_TYPE=Release -DVYR_BUILD_TESTS=OFF -DVYR_BUILD_BENCH=OFF \
-  -DVYR_SEGMENTATION_MODELS_DIR="$models" >/dev/null
+  -DVYR_SEGMENTATION_MODELS_DIR="$models" -DVYR_POSE_MODELS_DIR="$pose_models" >/dev/null
 cmake --build "$linux" -j"$(nproc)" --target ffglhost Vyr_Tessivaline Vyr_Alpha
 windows="$work/build-windows"
 WINDOWS_BUILD_DIR="$windows" BUILD_TARGETS="Vyr_Tessivaline Vyr_Alpha" bash "$src/scripts/build-windows.sh" \

@@ -5,7 +5,8 @@
 # module, the crowd effect, the tracker end to end, the golden pictures, the analysis-field
 # passes, the shader assembly, the debris particles, the performance log and pass timers
 # (through the module too), lifecycle churn, resize storms, fuzzing and bad values, the
-# segmentation network's passes, and Vyr Alpha through its module. Any finding fails the run.
+# segmentation and pose networks' passes and the pose runner, and Vyr Alpha through its module.
+# Any finding fails the run.
 #
 # Left out: the headless host's own tests (not the plug-in's code), the apitrace frame audit
 # (a trace of the GL calls, which the sanitizers do not change) and Vyr Alpha's quality tests
@@ -28,6 +29,8 @@ executables=(
   tests/perf/perf_unit_tests
   tests/perf/perf_gl_tests
   tests/reliability/reliability_tests
+  tests/network/network_gl_tests
+  tests/network/pose_network_tests
   tests/matting/matting_gl_tests
   tests/matting/people_following_tests
   tests/alpha/alpha_module_tests
@@ -35,7 +38,7 @@ executables=(
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_SANITIZE=ON -DVYR_BUILD_BENCH=OFF \
-  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability;matting;alpha" >/dev/null
+  -DVYR_GL_TEST_AREAS="plugin_gl;fields;assembly;debris;perf;reliability;network;matting;alpha" >/dev/null
 # Executables whose tests CTest names by hand, one process per environment setting.
 targets=(plugin_clock_tests perf_module_tests)
 for executable in "${executables[@]}"; do targets+=("$(basename "$executable")"); done

@@ -26,9 +26,9 @@
 #include "headless/gl/HostFramebuffer.h"
 #include "headless/gl/InputTexture.h"
 #include "host/GlEntryPoints.h"
-#include "matting/model/NetworkDescription.h"
 #include "matting/people/CropPlanner.h"
-#include "matting/runtime/NetworkRunner.h"
+#include "network/model/NetworkDescription.h"
+#include "network/runtime/NetworkRunner.h"
 
 namespace {
 
@@ -104,14 +104,14 @@ struct NetworkFigures {
 };
 
 // The network's passes alone, in this process's context, on a constant input.
-NetworkFigures networkMs(const matting::NetworkDescription& description, int frames) {
-    matting::NetworkRunner runner;
+NetworkFigures networkMs(const network::NetworkDescription& description, int frames) {
+    network::NetworkRunner runner;
     if (!runner.Initialise(description)) {
         std::fprintf(stderr, "the network %s did not start: %s\n", description.name, runner.Error().c_str());
         std::exit(1);
     }
-    const matting::TensorTexture& input = runner.Input();
-    matting::UploadTensor(input, std::vector<float>(static_cast<std::size_t>(input.height) * input.width * 3, 0.5f));
+    const network::TensorTexture& input = runner.Input();
+    network::UploadTensor(input, std::vector<float>(static_cast<std::size_t>(input.height) * input.width * 3, 0.5f));
     for (int i = 0; i < 2; ++i) runner.Run();
     glFinish();
     std::vector<double> times;
@@ -228,10 +228,10 @@ int main(int argc, char** argv) {
     std::printf("%-34s %9.2f ms  %.2fx the effect\n", "Vyr Alpha, Person", personMs, personMs / effectMs);
     std::printf("%-34s %9.2f ms  %.2fx the effect\n", "Vyr Alpha, Background", backgroundMs, backgroundMs / effectMs);
     std::printf("%-34s %9.2f ms  %.2fx the effect\n", "Vyr Alpha, Person + Background", bothMs, bothMs / effectMs);
-    for (const matting::NetworkDescription* network :
-         {&matting::LandscapeSegmentationNetwork(), &matting::GeneralSegmentationNetwork()}) {
+    for (const network::NetworkDescription* network :
+         {&network::LandscapeSegmentationNetwork(), &network::GeneralSegmentationNetwork()}) {
         const NetworkFigures figures = networkMs(*network, frames);
-        const matting::TensorDescription& in = network->Tensor(network->input);
+        const network::TensorDescription& in = network->Tensor(network->input);
         std::printf("network %dx%d: %d passes, %.1f M multiply-adds, %.2f ms, %.2f G multiply-adds/s\n", in.shape[2],
                     in.shape[1], figures.passes, figures.multiplyAdds / 1e6, figures.ms,
                     figures.multiplyAdds / (figures.ms * 1e-3) / 1e9);

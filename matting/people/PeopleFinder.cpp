@@ -7,8 +7,8 @@
 #include "ffglex/ScopedBindings.h"
 #include "matting/MattePass.h"
 #include "matting/MatteShaders.h"
+#include "matting/NetworkNames.h"
 #include "matting/people/PersonSupport.h"
-#include "matting/runtime/SamplerUnits.h"
 
 namespace matting {
 

@@ -23,7 +23,7 @@
 #include "ReferenceNetwork.h"
 #include "matting/MattePass.h"
 #include "matting/PersonSegmenter.h"
-#include "matting/runtime/TensorTexture.h"
+#include "matting/NetworkNames.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ffglex/ScopedBindings.h"
 #include "matting/MattePass.h"
 #include "matting/MatteRefiner.h"
-#include "matting/runtime/TensorTexture.h"
+#include "matting/NetworkNames.h"
 
 namespace {
 

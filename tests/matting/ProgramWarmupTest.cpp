@@ -21,7 +21,7 @@
 #include "matting/MatteRefiner.h"
 #include "matting/MatteWarmup.h"
 #include "matting/PersonSegmenter.h"
-#include "matting/model/NetworkDescription.h"
+#include "matting/NetworkNames.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ const HostFormats kHost{GL_RGBA8, 1280, 720, GL_RGBA32F, 455, 256};
 TEST_F(ProgramWarmupTest, WarmsUpASliceAtATimeCheapPartsFirstAndMakingThePartsThenCompilesNothing) {
     if (IsSkipped()) return;
     WarmupGroup matte, background, network;
-    network.Request(NetworkWarmupPrograms(GeneralSegmentationNetwork(), kHost));
+    network.Request(SegmenterWarmupPrograms(GeneralSegmentationNetwork(), kHost));
     matte.Request(MatteWarmupPrograms(kHost, GeneralSegmentationNetwork()));
     background.Request(BackgroundWarmupPrograms(kHost));
     const int programs = PendingWarmups();
