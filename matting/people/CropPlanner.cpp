@@ -113,10 +113,20 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
             wholeFramePerson = true;
             continue;
         }
+        // The slot led by one of the group's members whose crop overlaps the group's most: when
+        // groups join, the joined group keeps the crop that holds most of its people now.
         int slot = -1;
-        for (int s = 0; s < kCropSlots && slot < 0; ++s)
-            for (int m = 0; m < group.memberCount; ++m)
-                if (slots[s].inUse && !kept[s] && slots[s].leadId == tracks[group.members[m]].id) slot = s;
+        float bestOverlap = -1.0f;
+        for (int s = 0; s < kCropSlots; ++s) {
+            if (!slots[s].inUse || kept[s]) continue;
+            bool led = false;
+            for (int m = 0; m < group.memberCount; ++m) led = led || slots[s].leadId == tracks[group.members[m]].id;
+            const float overlap = IntersectionArea(slots[s].view, group.view);
+            if (led && overlap > bestOverlap) {
+                bestOverlap = overlap;
+                slot = s;
+            }
+        }
         if (slot < 0) {
             waiting.push_back(&group);
             continue;
@@ -132,17 +142,25 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
         const float ratio = SidePixels(group.view) / std::max(SidePixels(held.view), 1.0f);
         if (!steady || ratio < kSteadySmaller || ratio > kSteadyLarger) held.view = group.view;
     }
+    // A slot nobody holds any more is free, but keeps its answer until it is taken (see
+    // Retired): a person whose group changed, or who was lost for a read or two, is still there.
     for (int s = 0; s < kCropSlots; ++s)
-        if (!kept[s]) slots[s] = CropSlot{};
-    // New groups take free slots, the largest first (groups are formed largest first).
-    for (const Group* group : waiting)
-        for (int s = 0; s < kCropSlots; ++s)
-            if (!slots[s].inUse) {
-                slots[s].inUse = true;
-                slots[s].leadId = group->leadId;
-                slots[s].view = group->view;
-                break;
-            }
+        if (!kept[s]) slots[s].inUse = false;
+    // New groups take free slots, the largest first (groups are formed largest first): those
+    // without an answer first, then the oldest answers.
+    for (const Group* group : waiting) {
+        int free = -1;
+        for (int s = 0; s < kCropSlots; ++s) {
+            if (slots[s].inUse) continue;
+            const long age = slots[s].hasResult ? slots[s].refreshedFrame : -2;
+            if (free < 0 || age < (slots[free].hasResult ? slots[free].refreshedFrame : -2)) free = s;
+        }
+        if (free < 0) break;
+        slots[free] = CropSlot{};
+        slots[free].inUse = true;
+        slots[free].leadId = group->leadId;
+        slots[free].view = group->view;
+    }
 }
 
 void CropPlanner::Plan(const std::vector<CandidateTrack>& tracks, long frame, std::vector<PlannedRun>& runs) {
@@ -172,6 +190,10 @@ void CropPlanner::Plan(const std::vector<CandidateTrack>& tracks, long frame, st
         else
             runs.push_back({PlannedRun::Kind::Scan, scanViews[entry], -1});
     }
+}
+
+bool CropPlanner::Retired(const CropSlot& slot, long frame) const {
+    return !slot.inUse && slot.hasResult && frame - slot.refreshedFrame <= kRetiredFrames;
 }
 
 bool CropPlanner::LeadCentre(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& x, float& y) const {

@@ -24,6 +24,10 @@ constexpr int kNetworkRunsPerFrame = 3;
 // Crop slots; the slot after the last keeps the whole frame's answer.
 constexpr int kCropSlots = 8;
 constexpr int kWholeFrameSlot = kCropSlots;
+// A slot that nobody holds any more keeps counting its answer for this many frames after it was
+// read, while the slot is not taken: a person whose group changed, or whose track was lost for
+// a read or two, stays in the matte meanwhile.
+constexpr long kRetiredFrames = 6;
 // The smallest crop side, in frame pixels: below it the network would see only upscaled blur.
 constexpr float kMinimumCropPixels = 64.0f;
 
@@ -61,6 +65,8 @@ public:
     bool WholeFramePerson() const { return wholeFramePerson; }
     // The scan's views in the order it walks them: the whole frame, then the tiles.
     const std::vector<FrameBox>& ScanViews() const { return scanViews; }
+    // A free slot whose answer still counts at `frame` (see kRetiredFrames).
+    bool Retired(const CropSlot& slot, long frame) const;
     // The lead's centre for `slot` now, where its group is followed.
     bool LeadCentre(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& x, float& y) const;
 

@@ -205,7 +205,8 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         // only answer there is until the first field has been read (a still picture, the first
         // frame of a show).
         const bool wholeFrame = planner.WholeFramePerson() || readsTaken == 0;
-        const bool merged = s == kWholeFrameSlot ? wholeFrame && slot.hasResult : slot.inUse && slot.hasResult;
+        const bool merged = s == kWholeFrameSlot ? wholeFrame && slot.hasResult
+                                                 : slot.hasResult && (slot.inUse || planner.Retired(slot, frameNumber));
         if (!merged) continue;
         float x = slot.resultCentreX, y = slot.resultCentreY;
         if (s != kWholeFrameSlot) planner.LeadCentre(slot, tracks, x, y);
