@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ffglex/ScopedBindings.h"
+#include "ffglqs/OfflineRender.h"
 #include "matting/MatteRefiner.h"
 #include "matting/MatteShaders.h"
 #include "matting/people/PeopleFinder.h"
@@ -194,11 +195,12 @@ void MatteWarmup::Release() {
 
 double WarmupSliceMs() {
     static const double slice = [] {
+        const double byDefault = ffglqs::HostRendersOffline() ? 0.0 : 4.0;
         const char* text = std::getenv("VYR_ALPHA_WARM_UP_MS");
-        if (!text || !*text) return 4.0;
+        if (!text || !*text) return byDefault;
         char* end = nullptr;
         const double value = std::strtod(text, &end);
-        return end != text && value >= 0.0 ? value : 4.0;
+        return end != text && value >= 0.0 ? value : byDefault;
     }();
     return slice;
 }
