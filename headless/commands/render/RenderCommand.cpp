@@ -25,7 +25,7 @@
 #include "headless/media/PlanarInputConverter.h"
 #include "headless/media/VideoEncoder.h"
 #include "headless/os/InterruptFlag.h"
-#include "headless/os/ProcessEnvironment.h"
+#include "headless/os/SystemFiles.h"
 #include "headless/session/ParameterSchedule.h"
 #include "headless/session/ChainSettings.h"
 #include "headless/session/PluginChain.h"
