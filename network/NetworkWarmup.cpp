@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ffglex/ScopedBindings.h"
+#include "ffglqs/OfflineRender.h"
 #include "network/runtime/NetworkPlan.h"
 #include "network/runtime/NetworkPrograms.h"
 #include "network/runtime/NetworkRunner.h"
@@ -63,11 +64,12 @@ std::vector<WarmupProgram> NetworkWarmupPrograms(const NetworkDescription& netwo
 
 double WarmupSliceMs() {
     static const double slice = [] {
+        const double byDefault = ffglqs::HostRendersOffline() ? 0.0 : 4.0;
         const char* text = std::getenv("VYR_ALPHA_WARM_UP_MS");
-        if (!text || !*text) return 4.0;
+        if (!text || !*text) return byDefault;
         char* end = nullptr;
         const double value = std::strtod(text, &end);
-        return end != text && value >= 0.0 ? value : 4.0;
+        return end != text && value >= 0.0 ? value : byDefault;
     }();
     return slice;
 }

@@ -32,7 +32,8 @@ WarmupSampler TensorRead(const char* name, int unit, const NetworkDescription& n
 std::vector<WarmupProgram> NetworkWarmupPrograms(const NetworkDescription& network);
 
 // The time slice per frame the warm-up may spend: VYR_ALPHA_WARM_UP_MS where set (0: all of it
-// in the first frame, for hosts that render offline and want every frame complete), else 4 ms.
+// in the first frame), else 0 for a host that renders offline (ffglqs/OfflineRender.h), whose
+// every frame is then complete, else 4 ms. Read once per process.
 double WarmupSliceMs();
 
 }  // namespace network

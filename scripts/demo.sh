@@ -9,9 +9,6 @@
 # display needed. Writes videos and contact sheets under out/, replacing earlier ones.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# Rendered offline: Vyr Alpha makes all of its programs in the first frame, so that no frame
-# of the clip shows an empty matte while they are made.
-export VYR_ALPHA_WARM_UP_MS=0
 build="${BUILD_DIR:-$root/build}"
 out="$root/out"
 

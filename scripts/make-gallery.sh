@@ -12,8 +12,10 @@
 #   OPENCV_SAMPLES  Debian opencv-doc's sample folder, for messi5.jpg and vtest.avi
 #   GALLERY_JOBS    renders run at once (default: the number of processors)
 #
-# FX_DEMO_CLOCK is set, so that the shader clock follows the host's time and every run gives
-# the same pictures. Needs ffmpeg (scaling, the checkerboard under transparent parts, JPEG).
+# ffglhost render tells the plug-ins that it renders offline: the shader clock follows the
+# host's time, Vyr Alpha makes all of its programs in the first frame (every picture is a
+# complete frame), and every run gives the same pictures, byte for byte. Needs ffmpeg (scaling,
+# the checkerboard under transparent parts, JPEG).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -25,9 +27,6 @@ gallery="$docs/gallery"
 meanings="$gallery/meanings.tsv"
 page="$docs/settings.md"
 jobs="${GALLERY_JOBS:-$(nproc)}"
-export FX_DEMO_CLOCK=1
-# Vyr Alpha makes all of its programs in the first frame: every picture is a complete frame.
-export VYR_ALPHA_WARM_UP_MS=0
 
 for needed in "$host" "$plugin_dir/Vyr_Tessivaline.so" "$plugin_dir/Vyr_Alpha.so" "$samples/messi5.jpg" \
   "$samples/vtest.avi" "$meanings"; do

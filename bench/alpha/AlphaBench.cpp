@@ -196,11 +196,12 @@ void reportAuto(headless::PluginLibrary& alpha, headless::PluginLibrary& effect,
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
-    // Steady frames: Vyr Alpha makes all of its programs in the first frame, which is left out.
+    // Steady frames: told that the host renders offline, as ffglhost render does, Vyr Alpha makes
+    // all of its programs in the first frame, which is left out.
 #ifdef _WIN32
-    _putenv_s("VYR_ALPHA_WARM_UP_MS", "0");
+    _putenv_s("FX_OFFLINE_RENDER", "1");
 #else
-    setenv("VYR_ALPHA_WARM_UP_MS", "0", 1);
+    setenv("FX_OFFLINE_RENDER", "1", 1);
 #endif
     std::string error;
     auto context = headless::GlContext::createDefault(error);

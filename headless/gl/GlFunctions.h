@@ -44,6 +44,7 @@
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                            \
     X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                          \
     X(PFNGLENABLEPROC, Enable)                                    \
+    X(PFNGLFINISHPROC, Finish)                                    \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)        \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                            \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                  \

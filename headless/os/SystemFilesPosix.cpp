@@ -1,11 +1,12 @@
 // SystemFiles on POSIX systems: getpid, rename (which replaces its target in one step),
-// isatty and /proc/self/exe (Linux).
+// isatty, /proc/self/exe (Linux) and setenv.
 #include "headless/os/SystemFiles.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -32,5 +33,9 @@ std::string currentProgramPath() {
 }
 
 void endAtOnceOnFaults() {}
+
+bool setEnvironmentVariable(const std::string& name, const std::string& value) {
+    return ::setenv(name.c_str(), value.c_str(), 1) == 0;
+}
 
 }  // namespace ffglhost

@@ -1,9 +1,12 @@
 // SystemFiles on Windows: the process id, MoveFileExW (which replaces its target in one step
 // when both are on one volume, as a pending file beside its target is) on UTF-16 names, and
-// the console check, GetModuleFileNameW, SetErrorMode.
+// the console check, GetModuleFileNameW, SetErrorMode, and SetEnvironmentVariableW with the C
+// runtime's _putenv_s.
 #include "headless/os/SystemFiles.h"
 
 #include <windows.h>
+
+#include <cstdlib>
 
 #include "headless/os/WideText.h"
 #include "headless/os/Win32ErrorText.h"
@@ -51,6 +54,12 @@ std::string currentProgramPath() {
 void endAtOnceOnFaults() {
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; });
+}
+
+bool setEnvironmentVariable(const std::string& name, const std::string& value) {
+    const bool process =
+        ::SetEnvironmentVariableW(headless::wideFromUtf8(name).c_str(), headless::wideFromUtf8(value).c_str()) != 0;
+    return process && _putenv_s(name.c_str(), value.c_str()) == 0;
 }
 
 }  // namespace ffglhost

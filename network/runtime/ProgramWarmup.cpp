@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <thread>
 
 #include "ffglex/ScopedBindings.h"
 #include "ffglex/ScreenQuad.h"
@@ -374,6 +375,17 @@ WarmupSlice AdvanceWarmup(double sliceMs) {
         slice.stepStartsMs.push_back(begun);
         Step(held->resources, *entry, slice);
         slice.longestStepMs = std::max(slice.longestStepMs, elapsedMs() - begun);
+    }
+    // No slice: where the driver links on its own threads, the links started above are waited
+    // for, so that every program is ready in this frame however fast the machine is.
+    for (bool compiling = sliceMs <= 0.0; compiling;) {
+        compiling = false;
+        for (WarmupEntry* entry : order) {
+            if (entry->state != WarmupState::Compiling) continue;
+            Step(held->resources, *entry, slice);
+            compiling = compiling || entry->state == WarmupState::Compiling;
+        }
+        if (compiling) std::this_thread::yield();
     }
     if (!held->Pending()) held->resources.Release();
     slice.ms = elapsedMs();

@@ -96,8 +96,8 @@ struct WarmupSlice {
 };
 
 // Does the current context's warm-up work for up to `sliceMs` (a step begun inside the slice
-// is finished: a link and a first draw); 0 or less does all of it now. Hands the caller's GL
-// bindings back as they were.
+// is finished: a link and a first draw); 0 or less does all of it now, waiting for links the
+// driver runs on its own threads. Hands the caller's GL bindings back as they were.
 WarmupSlice AdvanceWarmup(double sliceMs);
 
 // Programs of the current context still being warmed up.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ffglqs/OfflineRender.h"
+
 namespace ffglqs {
 namespace {
 // Host clocks are reduced to this period so that float seconds keep millisecond precision.
@@ -27,11 +29,13 @@ bool PluginClock::DemoClockEnabled() {
     return enabled;
 }
 
+bool PluginClock::FollowsHostTime() { return DemoClockEnabled() || HostRendersOffline(); }
+
 void PluginClock::Update(double hostTime) { UpdateAt(SystemNowNanoseconds(), hostTime); }
 
 void PluginClock::UpdateAt(std::int64_t nowNanoseconds, double hostTime) {
     ++frameCount;
-    if (!DemoClockEnabled()) {
+    if (!FollowsHostTime()) {
         const float t = static_cast<float>(nowNanoseconds - startNanoseconds) / 1000000.0f / 1000.0f;
         deltaTime = t - previousTime;
         time = t;

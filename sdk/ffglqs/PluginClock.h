@@ -1,6 +1,7 @@
 // The clock behind the `time`, `deltaTime` and `frame` uniforms. It runs from the plug-in
-// object's construction; with the environment variable FX_DEMO_CLOCK set, it follows the
-// host's time instead (so recorded demos replay identically).
+// object's construction; it follows the host's time instead with the environment variable
+// FX_DEMO_CLOCK set (so recorded demos replay identically) or when the host renders offline
+// (FX_OFFLINE_RENDER, see OfflineRender.h: the same render gives the same pictures).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ public:
 
     // Whether FX_DEMO_CLOCK exists, looked up once per process (an empty value counts).
     static bool DemoClockEnabled();
+    // Whether the clock follows the host's time: FX_DEMO_CLOCK, or a host rendering offline.
+    static bool FollowsHostTime();
 
     static std::int64_t SystemNowNanoseconds();
 

@@ -57,26 +57,28 @@ inline std::vector<Setting> HardMatte(float mode) {
 // [SECTION] An instance
 // ---------------------------------------------------------------------------------------------
 
-// A GL context and the loaded module. The plug-in's clock follows the host's time (and so its
-// smoothing and learning follow the frames' times, not how fast the machine draws them) only
-// where FX_DEMO_CLOCK is set, which CTest does for these tests. The plug-in makes every program
-// in its first frame (VYR_ALPHA_WARM_UP_MS=0, read once per process), so that these tests see
-// the same frames whatever the machine's speed; the warm-up has tests of its own.
+// A GL context and the loaded module. The tests tell the plug-in that the host renders offline,
+// as `ffglhost render` does (FX_OFFLINE_RENDER, read once per process at the first frame): its
+// clock follows the host's time, so that its smoothing and learning follow the frames' times, not
+// how fast the machine draws them, and it makes every program in its first frame, so that these
+// tests see the same frames whatever the machine's speed. The warm-up has tests of its own, which
+// run as a live host does.
 class AlphaModuleTest : public GlTest {
 protected:
     ModuleUnderTest module{VYR_ALPHA_MODULE_PATH};
 
-    // VYR_ALPHA_WARM_UP_MS for the process, or null to leave it as it is.
-    virtual const char* WarmupSlice() const { return "0"; }
+    // Whether the process renders offline; false: as a live host, without the signal (the clock
+    // then follows the host's time only where FX_DEMO_CLOCK is set, which CTest does for those).
+    virtual bool RendersOffline() const { return true; }
 
     void SetUp() override {
         GlTest::SetUp();
         if (IsSkipped()) return;
-        if (WarmupSlice()) {
-            ASSERT_TRUE(SetEnvironmentValue("VYR_ALPHA_WARM_UP_MS", WarmupSlice()));
-        }
+        ASSERT_TRUE(SetEnvironmentValue("FX_OFFLINE_RENDER", RendersOffline() ? "1" : nullptr));
         ASSERT_TRUE(module.Loaded()) << module.error;
-        ASSERT_NE(std::getenv("FX_DEMO_CLOCK"), nullptr) << "set FX_DEMO_CLOCK (CTest does): frames follow the host's time";
+        if (!RendersOffline()) {
+            ASSERT_NE(std::getenv("FX_DEMO_CLOCK"), nullptr) << "set FX_DEMO_CLOCK (CTest does): frames follow the host's time";
+        }
     }
 };
 

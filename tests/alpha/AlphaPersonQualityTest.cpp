@@ -3,7 +3,6 @@
 // and which network, stretched or letterboxed, reads frames of each shape best.
 //
 // Index
-// [SECTION] Pictures and probabilities
 // [SECTION] Synthetic people against their true matte
 // [SECTION] A photograph against the network's reference
 // [SECTION] Which network, stretched or letterboxed
@@ -20,7 +19,7 @@
 #include <vector>
 
 #include "AlphaModule.h"
-#include "ReferenceNetwork.h"
+#include "ReferenceMatte.h"
 #include "matting/MattePass.h"
 #include "matting/PersonSegmenter.h"
 #include "matting/NetworkNames.h"
@@ -30,38 +29,6 @@ namespace {
 using namespace vyrtest::alpha;
 
 const std::string kMessi = std::string(VYR_OPENCV_SAMPLES) + "/messi5.jpg";
-
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Pictures and probabilities
-// ---------------------------------------------------------------------------------------------
-
-// The picture as an RGBA cv::Mat, rows top-down (OpenCV's order); and back.
-cv::Mat ToMat(const Picture& picture) {
-    cv::Mat mat(static_cast<int>(picture.height), static_cast<int>(picture.width), CV_8UC4);
-    for (std::uint32_t y = 0; y < picture.height; ++y)
-        std::memcpy(mat.ptr(static_cast<int>(picture.height - 1 - y)),
-                    &picture.rgba[static_cast<std::size_t>(y) * picture.width * 4], picture.width * 4);
-    return mat;
-}
-Picture FromMat(const cv::Mat& mat) {
-    Picture picture{static_cast<std::uint32_t>(mat.cols), static_cast<std::uint32_t>(mat.rows),
-                    std::vector<std::uint8_t>(static_cast<std::size_t>(mat.cols) * mat.rows * 4)};
-    for (int y = 0; y < mat.rows; ++y)
-        std::memcpy(&picture.rgba[static_cast<std::size_t>(mat.rows - 1 - y) * mat.cols * 4], mat.ptr(y),
-                    static_cast<std::size_t>(mat.cols) * 4);
-    return picture;
-}
-
-// A probability plane (rows top-down, CV_32F) at width x height by bilinear interpolation, where
-// it is above one half.
-Mask ProbabilityAbove(const cv::Mat& probability, int width, int height) {
-    cv::Mat resized;
-    cv::resize(probability, resized, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
-    Mask mask(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) mask.At(x, height - 1 - y) = resized.at<float>(y, x) > 0.5f ? 1 : 0;
-    return mask;
-}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Synthetic people against their true matte
@@ -127,21 +94,9 @@ TEST_F(AlphaPersonQuality, PhotographAgainstTheReferenceNetwork) {
     const Picture picture = FromMat(scaled);
 
     // The reference reads the same 1280x720 picture through the network the plug-in picks for
-    // its shape, brought to the network's input by area averaging.
-    const matting::NetworkDescription& network = matting::NetworkForFrame(kWidth, kHeight);
-    const matting::PlaneShape shape = matting::ShapeOf(network.Tensor(network.input));
-    cv::Mat modelInput;
-    cv::resize(scaled, modelInput, cv::Size(shape.width, shape.height), 0, 0, cv::INTER_AREA);
-    vyrtest::RefTensor input(shape.height, shape.width, 3);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                input.At(y, x, c) = static_cast<float>(modelInput.at<cv::Vec4b>(y, x)[c] / 255.0);
-    const vyrtest::RefTensor probability = vyrtest::RunReferenceNetwork(network, input)[network.output];
-    cv::Mat plane(shape.height, shape.width, CV_32F);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x) plane.at<float>(y, x) = static_cast<float>(probability.At(y, x, 0));
-    const Mask reference = ProbabilityAbove(plane, kWidth, kHeight);
+    // its shape.
+    const matting::NetworkDescription* network = nullptr;
+    const Mask reference = ReferenceMatte(picture, network);
 
     // The default smoothing, settled over a second of the same frame. Person mode and Auto,
     // which finds the player too big for a crop and reads the whole frame for them. Measured
@@ -154,7 +109,7 @@ TEST_F(AlphaPersonQuality, PhotographAgainstTheReferenceNetwork) {
         ASSERT_EQ(instance.Run(upload, 30), FF_SUCCESS);
         const Mask matte = AlphaAbove(instance.Read());
         const double iou = Iou(matte, reference);
-        std::printf("[ measured ] %s, %s: IoU %.3f with the reference (%zu and %zu pixels)\n", network.name,
+        std::printf("[ measured ] %s, %s: IoU %.3f with the reference (%zu and %zu pixels)\n", network->name,
                     mode == kAuto ? "Auto" : "Person", iou, Count(matte), Count(reference));
         EXPECT_GE(iou, 0.9) << (mode == kAuto ? "Auto" : "Person");
     }

@@ -78,8 +78,8 @@ struct FrameRecord {
 
 class AlphaWarmup : public AlphaModuleTest {
 protected:
-    // The warm-up's own slice, not the whole warm-up in the first frame.
-    const char* WarmupSlice() const override { return nullptr; }
+    // As a live host: the warm-up's own slice, not the whole warm-up in the first frame.
+    bool RendersOffline() const override { return false; }
 
     // Runs `frames` frames of `input`, each timed to the end of its drawing.
     void RunTimed(AlphaInstance& instance, const headless::InputTexture& input, int frames,

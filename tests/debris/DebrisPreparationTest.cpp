@@ -19,8 +19,9 @@
 namespace debristest {
 namespace {
 
-// Frames of two instances compare equal only when both run on the host's clock.
-const bool kDemoClock = setenv("FX_DEMO_CLOCK", "1", 1) == 0;
+// Frames of two instances compare equal only when both run on the host's clock: the process
+// renders offline, as under ffglhost render.
+const bool kOffline = setenv("FX_OFFLINE_RENDER", "1", 1) == 0;
 
 const char* const kBrokenFragmentShader = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = nope; }\n";
 
@@ -83,7 +84,7 @@ protected:
 };
 
 TEST_F(DebrisPreparation, AFailedCompileRendersAsIfTheDebrisWereOffUntilRelease) {
-    ASSERT_TRUE(kDemoClock);
+    ASSERT_TRUE(kOffline);
     headless::HostFramebuffer withDebris(kWidth, kHeight), without(kWidth, kHeight);
     auto effect = Start();
     auto reference = Start();

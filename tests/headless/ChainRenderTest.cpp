@@ -57,24 +57,22 @@ TEST_F(ChainRenderTest, EachSettingReachesOnlyThePluginItAddresses) {
 // is opaque, within one 8-bit step of premultiplied colour elsewhere (pictures keep straight
 // colour, which the second run premultiplies again).
 TEST_F(ChainRenderTest, AChainEqualsRenderingTheFirstToPicturesAndFeedingThemToTheSecond) {
-    // Vyr Alpha makes all of its programs in the first frame, so that both runs draw the same
-    // frames whatever the machine's speed.
-    const std::map<std::string, std::string> demoClock = {{"FX_DEMO_CLOCK", "1"}, {"VYR_ALPHA_WARM_UP_MS", "0"}};
+    // At its defaults (Mode Auto), with nothing in the environment: told by render that the host
+    // renders offline, Vyr Alpha makes all of its programs in the first frame and follows the
+    // host's time, and the host finishes each frame, so both runs draw the same frames whatever
+    // the machine's speed.
     const std::string clip = folder_.file("people.mov");
     ASSERT_EQ(runFfglhost({"synth", "-q", "-o", clip, "-s", "160x90", "-n", "4", "--background", "textured"}).exitCode,
               0);
     const std::string alpha = VYR_ALPHA_PLUGIN;
-    // Person mode: one network run on the whole frame, the same in both runs whatever the
-    // machine's speed (Auto's candidates come back a frame or two late).
     const ToolRun chained = runFfglhost({"render", alpha, passthroughPluginPath(), "-i", clip, "--input-alpha",
-                                         "matte", "--set", "1:Mode=Person", "-o", folder_.file("chain_%d.png"), "-q"},
-                                        demoClock);
+                                         "matte", "-o", folder_.file("chain_%d.png"), "-q"});
     ASSERT_EQ(chained.exitCode, 0) << chained.all();
-    const ToolRun first = runFfglhost({"render", alpha, "-i", clip, "--input-alpha", "matte", "--set", "Mode=Person",
-                                       "-o", folder_.file("matte_%d.png"), "-q"}, demoClock);
+    const ToolRun first =
+        runFfglhost({"render", alpha, "-i", clip, "--input-alpha", "matte", "-o", folder_.file("matte_%d.png"), "-q"});
     ASSERT_EQ(first.exitCode, 0) << first.all();
     const ToolRun second = runFfglhost({"render", passthroughPluginPath(), "-i", folder_.file("matte_%d.png"), "-o",
-                                        folder_.file("stepped_%d.png"), "-q"}, demoClock);
+                                        folder_.file("stepped_%d.png"), "-q"});
     ASSERT_EQ(second.exitCode, 0) << second.all();
     std::size_t partial = 0;
     for (int frame = 0; frame < 4; ++frame) {

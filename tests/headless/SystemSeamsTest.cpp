@@ -267,6 +267,20 @@ TEST_F(SystemSeams, EnvironmentAdditionsGoOnTopOfOurs) {
 #endif
 }
 
+// What render does before it loads a plug-in: the variable it sets is seen by the C runtime's
+// getenv, which a plug-in reads, by the process's own environment, and by a child.
+TEST_F(SystemSeams, AVariableWeSetReachesGetenvTheProcessAndChildren) {
+    const std::string name = "FFGLHOST_SEAM_SET";
+    ASSERT_TRUE(ffglhost::setEnvironmentVariable(name, "on 1"));
+    const char* seen = std::getenv(name.c_str());
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(std::string(seen), "on 1");
+    EXPECT_EQ(environmentVariable(name), "on 1");
+    const ChildRun run = runChild({"environment", name});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "on 1");
+}
+
 TEST_F(SystemSeams, ProgramsAreFoundOnThePath) {
     const std::string folder = fs::u8path(seamChildPath()).parent_path().u8string();
     const std::string savedPath = environmentVariable("PATH");

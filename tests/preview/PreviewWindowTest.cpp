@@ -295,8 +295,7 @@ TEST_F(PreviewWindowTest, SteppedFramesEqualTheRenderOfThePrintedCommand) {
 
     const std::string frames = folder_.file("render_%04d.png");
     const ToolRun render = runFfglhost({"render", tessivalinePluginPath(), "-i", clip, "--set", "Skeleton=1", "--set",
-                                        "Background=White", "-n", "6", "-o", frames, "-q"},
-                                       {{"FX_DEMO_CLOCK", "1"}});
+                                        "Background=White", "-n", "6", "-o", frames, "-q"});
     ASSERT_EQ(render.exitCode, 0) << render.all();
     const headless::Image stepped = load(saved);
     const headless::Image rendered = load(folder_.file("render_0005.png"));
@@ -356,8 +355,7 @@ TEST_F(PreviewWindowTest, AChangeMidClipIsAKeyframePairThatHoldsTheOldValue) {
     // Rendered, the frames before the change are the preview's.
     const std::string frames = folder_.file("render_%04d.png");
     const ToolRun render = runFfglhost(
-        {"render", tessivalinePluginPath(), "-i", clip, "--set", "Skeleton=0.25:2,1:3", "-n", "6", "-o", frames, "-q"},
-        {{"FX_DEMO_CLOCK", "1"}});
+        {"render", tessivalinePluginPath(), "-i", clip, "--set", "Skeleton=0.25:2,1:3", "-n", "6", "-o", frames, "-q"});
     ASSERT_EQ(render.exitCode, 0) << render.all();
     EXPECT_LE(compareChannels(load(before).rgba, load(folder_.file("render_0002.png")).rgba).largest, 1);
 }

@@ -25,6 +25,7 @@
 #include "headless/media/PlanarInputConverter.h"
 #include "headless/media/VideoEncoder.h"
 #include "headless/os/InterruptFlag.h"
+#include "headless/os/SystemFiles.h"
 #include "headless/session/ParameterSchedule.h"
 #include "headless/session/ChainSettings.h"
 #include "headless/session/ExitStatus.h"
@@ -43,6 +44,11 @@ namespace ffglhost {
 namespace {
 
 constexpr const char* kHostName = "ffglhost";
+
+// Tells the plug-ins that this host renders offline (docs/ffglhost.md): set before any module is
+// loaded, to a value, as Windows drops empty variables. Our plug-ins then follow the host's time
+// and make all their programs in the first frame.
+constexpr const char* kOfflineRenderVariable = "FX_OFFLINE_RENDER";
 
 int fail(RunError kind, const std::string& message) {
     std::cerr << "ffglhost: " << message << '\n';
@@ -530,6 +536,7 @@ LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, Plu
                      std::vector<ParameterSchedule>& schedules, std::vector<std::unique_ptr<FrameSource>>& sources,
                      FrameTextures& textures, RenderOutputs& outputs, std::uint64_t& frameCount, std::string& error) {
     const headless::HostClockSettings clock{clip.framesPerSecond, options.beatsPerMinute, 4.0};
+    const headless::GlFunctions& gl = chain.context().gl();
     LoopState state;
     state.rendered.width = clip.size.width;
     state.rendered.height = clip.size.height;
@@ -560,6 +567,10 @@ LoopEnd runFrameLoop(const RenderOptions& options, const ClipSettings& clip, Plu
                                *textures.framebuffer, report, error))
             return LoopEnd::Failed;
         if (!storeOutput(index, textures, outputs, state, error)) return LoopEnd::Failed;
+        // The frame is finished, the plug-ins' work and the read-back alike, before the next one
+        // starts: a plug-in that polls a fence without waiting then finds the last frame's done,
+        // on a fast machine or a slow one, under load or idle, and the render comes out the same.
+        gl.Finish();
         progress.update(index + 1);
     }
     if (outputs.planes && !outputs.planes->flush(state.writePlanes)) {
@@ -585,6 +596,8 @@ int runRender(const RenderOptions& options) {
     OutputFormat format;
     if (!checkOptions(options, clip.size, format, error)) return fail(RunError::OptionValue, error);
     if (!checkOutputsFree(options, format, error)) return fail(RunError::OutputExists, error);
+    if (!setEnvironmentVariable(kOfflineRenderVariable, "1"))
+        return fail(RunError::Run, std::string("could not set ") + kOfflineRenderVariable + " for the plug-ins");
 
     // Inputs first: a missing or unreadable input is the commonest mistake and needs no plug-in.
     std::vector<std::unique_ptr<FrameSource>> sources;
