@@ -31,7 +31,8 @@ bool CrowdIdMayShowObjectBox(float id) {
 
 std::array<float, 4 * kCrowdReachSlots> CrowdTrackReaches(const float* boxes, const float* infos, int count,
                                                           float width, float height,
-                                                          const CrowdOverlaySwitches& switches) {
+                                                          const CrowdOverlaySwitches& switches,
+                                                          const CrowdPoseLayout* poses) {
     std::array<float, 4 * kCrowdReachSlots> reaches{};
     for (int i = 0; i < kCrowdReachSlots; ++i) std::copy(kEmpty, kEmpty + 4, &reaches[4 * i]);
     const double aspect = static_cast<double>(width) / std::max(static_cast<double>(height), 1.0);
@@ -54,6 +55,13 @@ std::array<float, 4 * kCrowdReachSlots> CrowdTrackReaches(const float* boxes, co
         reaches[4 * i + 1] = static_cast<float>(loY - kRoundingSlack);
         reaches[4 * i + 2] = static_cast<float>(std::max(loX, hiX) + side);
         reaches[4 * i + 3] = static_cast<float>(hiY + top);
+        const CrowdPoseLayout* pose = poses ? &poses[i] : nullptr;
+        if (pose && pose->posed && pose->reach[0] <= pose->reach[2]) {
+            reaches[4 * i + 0] = std::min(reaches[4 * i + 0], static_cast<float>(pose->reach[0] - kRoundingSlack));
+            reaches[4 * i + 1] = std::min(reaches[4 * i + 1], static_cast<float>(pose->reach[1] - kRoundingSlack));
+            reaches[4 * i + 2] = std::max(reaches[4 * i + 2], static_cast<float>(pose->reach[2] + kRoundingSlack));
+            reaches[4 * i + 3] = std::max(reaches[4 * i + 3], static_cast<float>(pose->reach[3] + kRoundingSlack));
+        }
     }
     return reaches;
 }

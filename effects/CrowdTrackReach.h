@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "effects/CrowdPoseGeometry.h"
+
 namespace vyrfx {
 
 struct CrowdOverlaySwitches {
@@ -21,10 +23,12 @@ constexpr int kCrowdReachSlots = 16;
 // by as much as a face or object box can stick out sideways (object boxes only for the ids that
 // may show one) and raised for the tags. The shader adds its own margin for the anti-aliased
 // fades. A box under 0.04 high (which draws nothing) and every unused slot get an empty
-// rectangle.
+// rectangle. With `poses` (one per person, or null), a posed person's rectangle also holds
+// everything their landmarks place, so that raised arms are not clipped.
 std::array<float, 4 * kCrowdReachSlots> CrowdTrackReaches(const float* boxes, const float* infos, int count,
                                                           float width, float height,
-                                                          const CrowdOverlaySwitches& switches);
+                                                          const CrowdOverlaySwitches& switches,
+                                                          const CrowdPoseLayout* poses = nullptr);
 
 // Whether the person with track id `id` may show an object box: the shader's id rule
 // (fract(7 h + 0.31 b) >= 0.35 + 0.3 b for box b = 1 or 2, h the first component of its

@@ -93,6 +93,23 @@ uniform vec4 blobBox[MAXB];
 uniform vec4 blobInfo[MAXB];
 uniform int blobCount;
 
+// With "Pose" at "Network": per person (row i, in upload order) the overlays fitted to their
+// body landmarks, in P space, worked out on the processor (CrowdPoseGeometry.h). Texel 0:
+// (posed, bones seen, joints seen, face) with the masks as whole numbers; 1: face box centre
+// and half-size; 2: the visible joints' bounds; 3 + j / 2: joint j (.xy for even j, .zw odd).
+uniform sampler2D blobPose;
+#define POSE_HAND_L 7
+#define POSE_HAND_R 8
+#define POSE_FOOT_L 13
+#define POSE_FOOT_R 14
+
+vec2 poseJoint(int i, int j) {
+    vec4 t = texelFetch(blobPose, ivec2(3 + j / 2, i), 0);
+    return (j & 1) == 0 ? t.xy : t.zw;
+}
+
+bool jointSeen(uint joints, int j) { return (joints & (1u << uint(j))) != 0u; }
+
 // Distance from p to the segment a-b.
 float segD2(vec2 p, vec2 a, vec2 b) {
     vec2 pa = p - a, ba = b - a;
@@ -196,6 +213,25 @@ void main()
         vec2 oh2 = vec2(0.06 * sz.y, 0.07 * sz.y);
         vec2 oc2 = vec2(lo.x + sz.x * (0.15 + 0.7 * h.z), lo.y + 0.45 * sz.y);
 
+        // Fitted to the landmarks where they are seen: the face box around the face, object
+        // box 1 around a foot and 2 around a hand, the side by the same numbers that place them
+        // on the box; elsewhere as on the box.
+        vec4 pose = vec4(0.0);
+        if (Pose >= 0.5) pose = texelFetch(blobPose, ivec2(0, i), 0);
+        bool posed = pose.x > 0.5;
+        if (posed) {
+            if (pose.w > 0.5) {
+                vec4 face = texelFetch(blobPose, ivec2(1, i), 0);
+                fc = face.xy;
+                fh = face.zw;
+            }
+            uint joints = uint(pose.z + 0.5);
+            int foot = h.y >= 0.5 ? POSE_FOOT_R : POSE_FOOT_L;
+            if (jointSeen(joints, foot)) oc1 = poseJoint(i, foot);
+            int hand = h.z >= 0.5 ? POSE_HAND_R : POSE_HAND_L;
+            if (jointSeen(joints, hand)) oc2 = poseJoint(i, hand);
+        }
+
         for (int b = 0; b < 3; b++) {
             vec2 c = b == 0 ? fc : (b == 1 ? oc1 : oc2);
             vec2 hs = b == 0 ? fh : (b == 1 ? oh1 : oh2);
@@ -220,13 +256,32 @@ void main()
 
         // Every joint lies inside the person's box, so bones fade out within 1.8 pixels of it.
         bool skeletonDrawn = Skeleton > 0.0 && h.z < Skeleton;
+        // A posed skeleton's joints all lie inside their bounds (texel 2).
+        vec4 poseBounds = posed ? texelFetch(blobPose, ivec2(2, i), 0) : vec4(0.0);
 #if QELT_TRACK_REACH
-        skeletonDrawn = skeletonDrawn && inReach(P, lo, hi, 0.0, 0.0, px);
+        skeletonDrawn = skeletonDrawn && (posed ? inReach(P, poseBounds.xy, poseBounds.zw, 0.0, 0.0, px)
+                                                : inReach(P, lo, hi, 0.0, 0.0, px));
 #endif
+        // Between the landmarks: the bones whose both ends are seen.
+        if (skeletonDrawn && posed) {
+            uint bones = uint(pose.y + 0.5);
+            vec2 joint[15];
+            for (int t = 0; t < 8; t++) {
+                vec4 pair = texelFetch(blobPose, ivec2(3 + t, i), 0);
+                joint[2 * t] = pair.xy;
+                if (t < 7) joint[2 * t + 1] = pair.zw;
+            }
+            const int boneA[12] = int[12](0, 1, 3, 3, 5, 4, 6, 9, 9, 11, 10, 12);
+            const int boneB[12] = int[12](1, 2, 4, 5, 7, 6, 8, 10, 11, 13, 12, 14);
+            float dd = 1e9;
+            for (int k = 0; k < 12; k++)
+                if ((bones & (1u << uint(k))) != 0u) dd = min(dd, segD2(P, joint[boneA[k]], joint[boneB[k]]));
+            lines = over(lines, outPM(vec3(1.0), (1.0 - smoothstep(0.6 * px, 1.8 * px, dd)) * 0.9));
+        }
         // A bound the compiler cannot unroll, so a pixel that skips the skeleton leaves the loop
         // after one bone where neighbouring pixels run in lock-step.
         int boneCount = skeletonDrawn ? 12 : 1;
-        if (skeletonDrawn) {
+        if (skeletonDrawn && !posed) {
             float cx = lo.x + 0.5 * sz.x;
             vec2 head = fc - vec2(0.0, 1.2 * fh.y);
             vec2 neck = vec2(cx, hi.y - 0.2 * sz.y);

@@ -1,5 +1,8 @@
 #include "effects/Qelt_Tessivaline.h"
 
+#include <algorithm>
+#include <array>
+
 #include "effects/CrowdTrackReach.h"
 #include "effects/QeltTessivalineSource.h"
 #include "ffgl/FFGLPluginInfo.h"
@@ -33,19 +36,43 @@ Qelt_Tessivaline::Qelt_Tessivaline() {
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
 
     SetupFramework(kQeltTessivalineSource, /*make3D=*/true, /*autoMaterial=*/9, /*maskDefault=*/0);
+    // Behind the framework's parameters, so that every earlier index stays.
+    AddParam(ParamOption::Create("Pose", {"Box", "Network"}, 0));
 }
 
 void Qelt_Tessivaline::applyEffectUniforms() {
     BlobFX::applyEffectUniforms();
-    UploadTrackReaches(UploadedBoxes(), UploadedInfos(), UploadedCount());
+    UploadCrowdOverlays(UploadedBoxes(), UploadedInfos(), UploadedCount(),
+                        PoseNetworkChosen() ? UploadedPoses().data() : nullptr);
 }
 
-void Qelt_Tessivaline::UploadTrackReaches(const float* boxes, const float* infos, int count) {
+void Qelt_Tessivaline::UploadCrowdOverlays(const float* boxes, const float* infos, int count,
+                                           const vyrfx::PoseNow* poses) {
     vyrfx::CrowdOverlaySwitches switches;
     switches.boxes = ParamValueOr("Boxes", 1.0f) >= 0.5f;
     switches.objectBoxes = ParamValueOr("Object_Boxes", 0.8f) >= 0.5f;
     switches.labels = ParamValueOr("Labels", 1.0f) > 0.5f;
-    const auto reaches = vyrfx::CrowdTrackReaches(boxes, infos, count, MainPassWidth(), MainPassHeight(), switches);
+    count = std::clamp(count, 0, vyrfx::kCrowdReachSlots);
+
+    std::array<vyrfx::CrowdPoseLayout, vyrfx::kCrowdReachSlots> layouts{};
+    if (poses) {
+        const float aspect = MainPassWidth() / std::max(MainPassHeight(), 1.0f);
+        vyrfx::CrowdPoseTexture::Rows rows{};
+        for (int i = 0; i < count; ++i) {
+            layouts[i] = vyrfx::CrowdPoseLayoutFor(poses[i], boxes + 4 * i, aspect);
+            vyrfx::CrowdPoseRow(layouts[i], rows.data() + 4 * vyrfx::kCrowdPoseTexels * i);
+        }
+        if (poseTexture.UploadAndBind(rows)) shader.Set("blobPose", static_cast<int>(vyrfx::kCrowdPoseUnit));
+    }
+    const auto reaches = vyrfx::CrowdTrackReaches(boxes, infos, count, MainPassWidth(), MainPassHeight(), switches,
+                                                  poses ? layouts.data() : nullptr);
     const GLint location = shader.FindUniform("blobReach");
     if (location >= 0) glUniform4fv(location, vyrfx::kCrowdReachSlots, reaches.data());
+}
+
+void Qelt_Tessivaline::afterMainPass() { poseTexture.Unbind(); }
+
+void Qelt_Tessivaline::ReleaseResources() {
+    poseTexture.Release();
+    BlobFX::ReleaseResources();
 }

@@ -90,6 +90,15 @@ protected:
     float MainPassWidth() const { return mainResolution[0]; }
     float MainPassHeight() const { return mainResolution[1]; }
 
+    // The host's input of the frame in progress, from the field passes on: its GL name, the
+    // picture's size and the texture's own size (the picture covers its bottom-left corner).
+    struct InputPicture {
+        GLuint texture = 0;
+        int width = 0, height = 0;
+        int textureWidth = 0, textureHeight = 0;
+    };
+    const InputPicture& CurrentInput() const { return currentInput; }
+
     // ---- hooks for subclasses
     // After the field passes, host viewport restored: the newest mask and motion fields hold
     // this frame's fields.
@@ -198,6 +207,7 @@ private:
     // The `resolution` the main program draws at this frame (the render size, or the host
     // viewport when it draws straight into the host's framebuffer).
     float mainResolution[2] = {0.0f, 0.0f};
+    InputPicture currentInput;
     float AdvanceBarClock();
     void RunBlit(const FrameInput& frame, const vyrfx::RenderTarget& scaled);
     void HandOverToDebris(const FrameInput& frame);

@@ -256,6 +256,8 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     performance.MarkStage(vyrfx::FrameStage::Fields);
     RunFieldPasses(in);
+    currentInput = {in.input->Handle, static_cast<int>(in.input->Width), static_cast<int>(in.input->Height),
+                    static_cast<int>(in.input->HardwareWidth), static_cast<int>(in.input->HardwareHeight)};
     analyseFrame();
 
     performance.MarkStage(vyrfx::FrameStage::Hist);

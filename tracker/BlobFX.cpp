@@ -9,6 +9,7 @@ constexpr float kFallbackThreshold = 0.5f;
 constexpr float kFallbackMaxBlobs = 8.0f;
 constexpr float kFallbackSmooth = 0.5f;
 constexpr float kFallbackScope = 1.0f;  // "Person"
+constexpr float kFallbackPose = 0.0f;   // "Box"
 
 constexpr int kSourceMotion = 0;
 constexpr int kSourceBright = 1;
@@ -33,7 +34,15 @@ BlobFX::Source BlobFX::ChooseSource() const {
     }
 }
 
-void BlobFX::UpdateTracks() { tracker.Update(heldDetections, ParamValueOr("Blob_Smooth", kFallbackSmooth)); }
+bool BlobFX::PoseNetworkChosen() const { return ParamValueOr("Pose", kFallbackPose) >= 0.5f; }
+
+void BlobFX::UpdateTracks() {
+    tracker.Update(heldDetections, ParamValueOr("Blob_Smooth", kFallbackSmooth));
+    const InputPicture& input = CurrentInput();
+    const vyrfx::PoseSourcePicture picture{input.texture, input.width, input.height, input.textureWidth,
+                                           input.textureHeight};
+    poseTracker.Update(tracker.Tracks(), poseSource.get(), picture, PoseNetworkChosen());
+}
 
 void BlobFX::analyseFrame() {
     const vyrfx::FieldSize size = GetFieldSize();
@@ -59,6 +68,9 @@ void BlobFX::analyseFrame() {
 void BlobFX::applyEffectUniforms() {
     const int count = tracker.FillUniforms(uniformBoxes, uniformInfos);
     uniformCount = count;
+    for (int i = 0; i < vyrfx::kMaxBlobs; ++i)
+        uniformPoses[static_cast<std::size_t>(i)] =
+            i < count ? poseTracker.Now(tracker.Tracks()[static_cast<std::size_t>(i)]) : vyrfx::PoseNow{};
     const GLint boxes = shader.FindUniform("blobBox");
     const GLint infos = shader.FindUniform("blobInfo");
     const GLint blobCount = shader.FindUniform("blobCount");
@@ -69,5 +81,6 @@ void BlobFX::applyEffectUniforms() {
 
 void BlobFX::ReleaseResources() {
     readback.Release();
+    if (poseSource) poseSource->Release();
     FXBase::ReleaseResources();
 }

@@ -105,7 +105,7 @@ TEST(MainFragmentCode, PiecesComeInOrderAndOnlyTheBodyIsRewritten) {
 TEST(MainFragmentCode, PluginProgramPutsTheFeatureBlockRightBehindTheParameterUniforms) {
     Qelt_Tessivaline effect;
     const std::string program = effect.BuildFragmentProgramText();
-    EXPECT_NE(program.find("uniform float Render_Scale;\n#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n"
+    EXPECT_NE(program.find("uniform float Render_Scale;\nuniform float Pose;\n#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n"
                            "#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"),
               std::string::npos);
 }

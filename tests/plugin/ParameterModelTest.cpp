@@ -54,6 +54,8 @@ const ExpectedParam kExpectedParams[] = {
     {"Mask_Source", "Mask Source", FF_TYPE_OPTION, 0.0f, 0, 1, {"Alpha (VyrAlpha)", "Luma Key"}},
     {"Luma_Key", "Luma Key", FF_TYPE_STANDARD, 0.12f, 0.0f, 1.0f, {}},
     {"Render_Scale", "Render Scale", FF_TYPE_OPTION, 0.0f, 0, 1, {"Auto", "Full", "75%", "50%"}},
+    // The effect's own, behind the framework's so that their indices stay.
+    {"Pose", "Pose", FF_TYPE_OPTION, 0.0f, 0, 1, {"Box", "Network"}},
 };
 
 TEST(ParameterModel, RegistersAllParametersInHostOrder) {
@@ -127,9 +129,9 @@ TEST(ParameterModel, SetValueTable) {
 
 TEST(ParameterModel, IndexPastTheEndFails) {
     Qelt_Tessivaline effect;
-    EXPECT_EQ(effect.SetFloatParameter(29, 1.0f), FF_FAIL);
-    EXPECT_EQ(effect.GetFloatParameter(29), 0.0f);
-    EXPECT_EQ(effect.GetParameterDisplay(29), nullptr);
+    EXPECT_EQ(effect.SetFloatParameter(30, 1.0f), FF_FAIL);
+    EXPECT_EQ(effect.GetFloatParameter(30), 0.0f);
+    EXPECT_EQ(effect.GetParameterDisplay(30), nullptr);
 }
 
 TEST(ParameterModel, DisplayTextPrintsTheValueWithPercentF) {

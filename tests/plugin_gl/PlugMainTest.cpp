@@ -17,13 +17,14 @@ namespace {
 
 using vyrtest::ModuleUnderTest;
 
-constexpr FFUInt32 kParamCount = 29;
-constexpr FFUInt32 kOutOfRange = 29;
+constexpr FFUInt32 kParamCount = 30;
+constexpr FFUInt32 kOutOfRange = 30;
 constexpr FFUInt32 kMaxBlobs = 2;
 constexpr FFUInt32 kBlobSource = 0;  // option: "Motion", "Bright", "Person"
 constexpr FFUInt32 kBackground = 11;  // option: "Transparent", "White", "Source"
 constexpr FFUInt32 kMix = 13;
 constexpr FFUInt32 kMaterial = 22;
+constexpr FFUInt32 kPose = 29;  // option: "Box", "Network"; behind the framework's parameters
 
 // ---------------------------------------------------------------- without an instance
 
@@ -133,10 +134,12 @@ TEST_F(PlugMainWithoutInstance, NamesDefaultsAndRanges) {
     EXPECT_STREQ(name(0), "Blob_Source");
     EXPECT_STREQ(name(kMaxBlobs), "Max_Blobs");
     EXPECT_STREQ(name(28), "Render_Scale");
+    EXPECT_STREQ(name(kPose), "Pose");
     EXPECT_EQ(name(kOutOfRange), nullptr);
 
     EXPECT_EQ(ModuleUnderTest::AsFloat(module.Call(FF_GET_PARAMETER_DEFAULT, kMaxBlobs)), 12.0f);
     EXPECT_EQ(ModuleUnderTest::AsFloat(module.Call(FF_GET_PARAMETER_DEFAULT, kBlobSource)), 2.0f);
+    EXPECT_EQ(ModuleUnderTest::AsFloat(module.Call(FF_GET_PARAMETER_DEFAULT, kPose)), 0.0f);  // "Box"
 
     struct RangeCase {
         FFUInt32 index;
@@ -160,6 +163,9 @@ TEST_F(PlugMainWithoutInstance, OptionElements) {
     ASSERT_NE(label(kBlobSource, 2), nullptr);
     EXPECT_STREQ(label(kBlobSource, 2), "Person");
     EXPECT_STREQ(label(kMaterial, 11), "Digital");
+    EXPECT_STREQ(label(kPose, 0), "Box");
+    EXPECT_STREQ(label(kPose, 1), "Network");
+    EXPECT_EQ(label(kPose, 2), nullptr);
     EXPECT_STREQ(label(kMaxBlobs, 0), "");
     EXPECT_EQ(label(kBlobSource, 3), nullptr);
     EXPECT_EQ(label(kOutOfRange, 0), nullptr);
@@ -266,6 +272,7 @@ TEST_F(PlugMainWithInstance, DisplayTextAndDisplayNames) {
     EXPECT_EQ(displayName(kMaxBlobs), "Max Blobs");
     EXPECT_EQ(displayName(kMix), "Mix");
     EXPECT_EQ(displayName(28), "Render Scale");
+    EXPECT_EQ(displayName(kPose), "Pose");
     EXPECT_EQ(displayName(26), "Mask Source");
 }
 

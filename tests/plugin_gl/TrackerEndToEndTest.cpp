@@ -12,6 +12,7 @@
 
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
+#include "FakePoseSource.h"
 #include "SyntheticCrowd.h"
 #include "effects/Qelt_Tessivaline.h"
 #include "headless/gl/HostFramebuffer.h"
@@ -204,3 +205,76 @@ INSTANTIATE_TEST_SUITE_P(BlobSource, TrackerSources, ::testing::ValuesIn(kSource
                          [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---- landmarks through the whole plug-in, from a fake pose source
+
+// An opaque person-sized rectangle on a transparent picture: one tracked person. With "Pose" at
+// "Network" the tracker asks the source for their crop around their box, and once the answer is
+// back the skeleton is drawn between the answered landmarks, far from where the box geometry
+// puts its bones; with "Box" the source is never asked for anything.
+TEST_F(TrackerEndToEnd, ThePoseSourceReadsTheTrackedPersonsCropAndTheSkeletonFollowsItsLandmarks) {
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "Network" : "Box");
+        Qelt_Tessivaline effect;
+        auto owned = std::make_unique<vyrtest::FakePoseSource>();
+        vyrtest::FakePoseSource& source = *owned;
+        effect.SetPoseSource(std::move(owned));
+        const FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
+        ASSERT_EQ(effect.StartGL(&viewport), FF_SUCCESS);
+        vyrtest::SetParam(effect, "Pose", network ? 1.0f : 0.0f);
+        vyrtest::SetParam(effect, "Skeleton", 1.0f);
+        vyrtest::SetParam(effect, "Inertia", 0.0f);
+        // The body: x 120..200, y 20..160 of 320 x 180.
+        std::vector<std::uint8_t> picture(std::size_t(kWidth) * kHeight * 4, 0);
+        for (std::uint32_t y = 20; y < 160; ++y)
+            for (std::uint32_t x = 120; x < 200; ++x)
+                for (int c = 0; c < 4; ++c) picture[(std::size_t(y) * kWidth + x) * 4 + c] = c == 3 ? 255 : 120;
+        // Landmarks: a forearm along a diagonal across the box's left half, nothing else seen.
+        vyrtest::FakeBody body;
+        body.visibility.fill(-3.0f);
+        const auto place = [&](int i, float u, float v) {
+            body.points[2 * i] = u;
+            body.points[2 * i + 1] = v;
+            body.visibility[i] = 3.0f;
+        };
+        place(13, 0.40f, 0.30f);  // elbow
+        place(15, 0.55f, 0.75f);  // wrist
+        source.bodies[1] = body;
+
+        headless::InputTexture input(picture, kWidth, kHeight);
+        headless::HostFramebuffer output(kWidth, kHeight, headless::HostFramebuffer::Format::RGBA32F);
+        for (int frame = 0; frame < 16; ++frame) {
+            EXPECT_EQ(vyrtest::RunFrame(effect, input, output, frame / 60.0), FF_SUCCESS);
+            glFinish();  // the tracker's read-back is complete by the next frame
+        }
+        const vyrtest::FloatImage image{int(kWidth), int(kHeight), output.readFloat()};
+        const auto white = [&](float u, float v) {
+            const auto p = image.at(int(u * kWidth), int(v * kHeight));
+            return p[0] > 0.8f && p[1] > 0.8f && p[2] > 0.8f;
+        };
+        // On the box geometry's spine, between neck and hip, well away from the forearm.
+        EXPECT_EQ(white(0.5f, 0.65f), !network) << "the box geometry's spine";
+        if (!network) {
+            EXPECT_EQ(source.prepareCalls, 0) << "Box mode must not make the source's programs";
+            EXPECT_TRUE(source.requests.empty());
+        } else {
+            ASSERT_FALSE(source.requests.empty());
+            ASSERT_EQ(effect.GetTracker().Tracks().size(), 1u);
+            EXPECT_EQ(source.requests[0].trackId, effect.GetTracker().Tracks()[0].id);
+            // Around the box (80 x 140 pixels, within a cell of the rectangle): 1.25 x 140 wide,
+            // centred on it.
+            const vyrfx::PoseCrop& crop = source.requests[0].crop;
+            EXPECT_NEAR(crop.side, 1.25f * 140.0f, 1.25f * 2.0f * 180.0f / 67.0f);
+            EXPECT_NEAR(crop.left + 0.5f * crop.side, 160.0f, 3.0f);
+            EXPECT_NEAR(crop.bottom + 0.5f * crop.side, 90.0f, 3.0f);
+            // The forearm drawn where the landmarks put it.
+            EXPECT_TRUE(white(0.475f, 0.525f)) << "the forearm's midpoint";
+            EXPECT_TRUE(effect.GetPoseTracker().Find(effect.GetTracker().Tracks()[0].id)->Present());
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        effect.StopGL();
+        EXPECT_EQ(source.releaseCalls, 1);
+        input.release();
+        output.release();
+    }
+}

@@ -20,6 +20,8 @@ struct PlacedPerson {
 class PlacedCrowd : public Qelt_Tessivaline {
 public:
     std::vector<PlacedPerson> people;
+    // Their landmarks, one per person (missing ones have none), used while "Pose" is "Network".
+    std::vector<vyrfx::PoseNow> poses;
 
 protected:
     // Uploads the chosen people in place of the tracker's (opacity 1; the effect reads only
@@ -34,7 +36,10 @@ protected:
         glUniform4fv(shader.FindUniform("blobBox"), 16, boxData.data());
         glUniform4fv(shader.FindUniform("blobInfo"), 16, infoData.data());
         glUniform1i(shader.FindUniform("blobCount"), static_cast<int>(people.size()));
-        UploadTrackReaches(boxData.data(), infoData.data(), static_cast<int>(std::min<std::size_t>(people.size(), 16)));
+        std::array<vyrfx::PoseNow, 16> poseData{};
+        std::copy_n(poses.begin(), std::min<std::size_t>(poses.size(), 16), poseData.begin());
+        UploadCrowdOverlays(boxData.data(), infoData.data(), static_cast<int>(std::min<std::size_t>(people.size(), 16)),
+                            PoseNetworkChosen() ? poseData.data() : nullptr);
     }
 };
 
