@@ -19,16 +19,18 @@ const char* const kSection = kContractSection;
 
 struct FrameCase {
     ProbeFrameSize size;
-    int frames;  // 0: as many as the steady-frame audit needs
+    bool audited;  // runs until its steady frames are audited (SteadyFrameAudit)
 };
 
 // A single pixel, an odd size that is a multiple of nothing useful, and that size again with
-// its input in a texture padded as hosts pad (to the next multiple of 16): the last case runs
-// until its warm-up has settled and its steady frames are audited (SteadyFrameAudit).
+// its input in a texture padded as hosts pad (to the next multiple of 16). Each runs until its
+// objects have not changed for kSettledFrames frames in a row, so that a plug-in with a
+// warm-up (which starts again in each instance) is seen on its own path at every size; the
+// last runs until its warm-up has settled and its steady frames are audited.
 const FrameCase kFrameCases[] = {
-    {{1, 1, 0, 0}, 2},
-    {{333, 77, 0, 0}, 2},
-    {{333, 77, 336, 80}, 0},
+    {{1, 1, 0, 0}, false},
+    {{333, 77, 0, 0}, false},
+    {{333, 77, 336, 80}, true},
 };
 // The host's time advances by a frame of this rate; while the audit waits for the objects to
 // settle, frames also come no faster than this on the wall clock, as in a live host, so that a
@@ -69,6 +71,23 @@ void watchState(Findings& findings, const std::string& where, Call call) {
     for (const auto& error : takeGlErrors()) findings.glErrors.push_back(where + ": " + error);
 }
 
+// One frame at `label`, its findings noted.
+void runFrame(ProbeFrame& probe, headless::PluginInstance& instance, const std::string& label, int frame,
+              Findings& findings) {
+    const std::string where = label + " frame " + std::to_string(frame);
+    const ProbeFrameResult result = probe.run(instance, (frame - 1) / kFramesPerSecond);
+    ++findings.frames;
+    if (result.answer != FF_SUCCESS) findings.failedAnswers.push_back(where);
+    for (const auto& glError : result.glErrors) findings.glErrors.push_back(where + ": " + glError);
+    if (result.nonFinitePixels)
+        findings.nonFinite.push_back(where + ": " + std::to_string(result.nonFinitePixels) + " of " +
+                                     std::to_string(result.pixels) + " pixels");
+    if (result.unwrittenPixels)
+        findings.unwritten.push_back(where + ": " + std::to_string(result.unwrittenPixels) + " of " +
+                                     std::to_string(result.pixels) + " pixels");
+    findings.noteStateChanges(where, result.stateChanges);
+}
+
 void runCase(headless::PluginLibrary& library, const FrameCase& frameCase, std::size_t inputCount, Findings& findings) {
     const std::string label = sizeLabel(frameCase.size);
     ProbeFrame probe(frameCase.size, inputCount);
@@ -85,30 +104,27 @@ void runCase(headless::PluginLibrary& library, const FrameCase& frameCase, std::
     }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const auto secondsSinceStart = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    const bool audit = frameCase.frames == 0;
-    SteadyFrameAudit steady(audit ? headless::GlObjectCensus::take() : headless::GlObjectCensus{}, 0.0);
-    Clock::time_point frameStart = start;
-    for (int frame = 1; audit ? !steady.done() : frame <= frameCase.frames; ++frame) {
-        if (audit && steady.settling())
-            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(1.0 / kFramesPerSecond)));
-        frameStart = Clock::now();
-        const std::string where = label + " frame " + std::to_string(frame);
-        const ProbeFrameResult result = probe.run(*instance, (frame - 1) / kFramesPerSecond);
-        ++findings.frames;
-        if (result.answer != FF_SUCCESS) findings.failedAnswers.push_back(where);
-        for (const auto& glError : result.glErrors) findings.glErrors.push_back(where + ": " + glError);
-        if (result.nonFinitePixels)
-            findings.nonFinite.push_back(where + ": " + std::to_string(result.nonFinitePixels) + " of " +
-                                         std::to_string(result.pixels) + " pixels");
-        if (result.unwrittenPixels)
-            findings.unwritten.push_back(where + ": " + std::to_string(result.unwrittenPixels) + " of " +
-                                         std::to_string(result.pixels) + " pixels");
-        findings.noteStateChanges(where, result.stateChanges);
-        if (audit) steady.observe(headless::GlObjectCensus::take(), secondsSinceStart());
-    }
-    if (audit) {
+    const headless::GlObjectCensus instantiated = headless::GlObjectCensus::take();
+    if (!frameCase.audited) {
+        headless::GlObjectCensus previous = instantiated;
+        int unchanged = 0;
+        for (int frame = 1; unchanged < kSettledFrames && frame <= kWarmUpBoundFrames; ++frame) {
+            runFrame(probe, *instance, label, frame, findings);
+            const headless::GlObjectCensus census = headless::GlObjectCensus::take();
+            unchanged = sameObjectCounts(previous, census) ? unchanged + 1 : 0;
+            previous = census;
+        }
+    } else {
+        SteadyFrameAudit steady(instantiated, 0.0);
+        Clock::time_point frameStart = start;
+        for (int frame = 1; !steady.done(); ++frame) {
+            if (steady.settling())
+                std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                               std::chrono::duration<double>(1.0 / kFramesPerSecond)));
+            frameStart = Clock::now();
+            runFrame(probe, *instance, label, frame, findings);
+            steady.observe(headless::GlObjectCensus::take(), std::chrono::duration<double>(Clock::now() - start).count());
+        }
         findings.audited = true;
         findings.steadyPassed = steady.passed();
         findings.steadyDetail = steady.detail(label);

@@ -5,13 +5,6 @@
 namespace ffglhost {
 namespace {
 
-bool sameCounts(const headless::GlObjectCensus& a, const headless::GlObjectCensus& b) {
-    if (a.kinds.size() != b.kinds.size()) return false;
-    for (std::size_t i = 0; i < a.kinds.size(); ++i)
-        if (a.kinds[i].count != b.kinds[i].count) return false;
-    return true;
-}
-
 std::string secondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
@@ -24,13 +17,20 @@ std::string framesText(int frames) {
 
 }  // namespace
 
+bool sameObjectCounts(const headless::GlObjectCensus& a, const headless::GlObjectCensus& b) {
+    if (a.kinds.size() != b.kinds.size()) return false;
+    for (std::size_t i = 0; i < a.kinds.size(); ++i)
+        if (a.kinds[i].count != b.kinds[i].count) return false;
+    return true;
+}
+
 SteadyFrameAudit::SteadyFrameAudit(const headless::GlObjectCensus& start, double seconds)
     : start_(start), previous_(start), startSeconds_(seconds), lastChangeSeconds_(seconds) {}
 
 void SteadyFrameAudit::observe(const headless::GlObjectCensus& census, double seconds) {
     if (done()) return;
     ++frame_;
-    const bool changed = !sameCounts(previous_, census);
+    const bool changed = !sameObjectCounts(previous_, census);
     previous_ = census;
     framesUnchanged_ = changed ? 0 : framesUnchanged_ + 1;
 

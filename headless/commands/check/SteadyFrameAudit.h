@@ -29,6 +29,9 @@ constexpr double kSettledSeconds = 1.0;
 constexpr int kAuditedFrames = 20;
 constexpr int kWarmUpBoundFrames = 600;
 
+// Whether the two censuses count as many objects of each kind.
+bool sameObjectCounts(const headless::GlObjectCensus& a, const headless::GlObjectCensus& b);
+
 class SteadyFrameAudit {
 public:
     // `start`: the census before the first frame (after instantiation); `seconds`: the wall
