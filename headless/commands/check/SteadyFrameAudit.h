@@ -19,10 +19,12 @@
 
 namespace ffglhost {
 
-// Ten frames: five frames in a row without a new object were seen in Vyr Alpha's warm-up on
-// llvmpipe (programs drawn once, each holding its frame), twice that is the margin. A second:
-// a link on the driver's threads that keeps the census still takes a few hundred milliseconds
-// on llvmpipe; on fast frames that is what decides, on slow ones the ten frames.
+// Ten frames: Vyr Alpha's warm-up on llvmpipe without a shader cache has runs of up to four
+// frames without a new object (frames that only draw a program once, for llvmpipe to translate
+// it); ten is more than twice that. A second: one of its programs takes up to 170 ms to link
+// and first draw there on 2 cores, and links on a driver's threads that share those cores keep
+// the census still for several times that on a slow machine. On cheap frames the second
+// decides, on slow ones the ten frames.
 constexpr int kSettledFrames = 10;
 constexpr double kSettledSeconds = 1.0;
 // Twenty frames: an object made every frame, or every few frames, shows in them.
