@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # How long `ffglhost check` takes: on our two plug-ins, the pass-through, the clean check
 # fixture (frames that cost nothing) and the fixture whose frames take 200 ms each, best of
-# RUNS each. The check runs about 24 frames in all, so a plug-in's time is roughly the clean
-# fixture's plus 24 of its frames plus its shader compilation for each instance; the ratio of
-# the slow fixture to the clean one shows that.
+# RUNS each. The clean fixture's time is mostly the second the check waits, at 30 frames a
+# second, for the GL objects to settle; a plug-in's time is roughly that plus about 55 of its
+# frames plus its warm-up and shader compilation for each instance; the slow fixture's excess
+# over the clean one shows how many frames.
 #   bash bench/check/run.sh            (BUILD_DIR defaults to build/, RUNS to 3)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

@@ -5,6 +5,11 @@
 #include "JsonReader.h"
 #include "RenderToolSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 using namespace headless_tests;
 
 namespace {
@@ -29,12 +34,12 @@ protected:
         if (!headless::GlContext::createEgl(reason)) GTEST_SKIP() << "no OpenGL 4.1 context available: " << reason;
     }
 
-    // Runs `ffglhost check --json PLUGIN` and reads the report; a report that does not parse fails the test.
-    // Vyr Alpha makes all of its programs in the first frame: spread over its first frames, as
-    // it does by default, they would be objects made in frames the check counts as steady.
+    // Runs `ffglhost check --json PLUGIN` as a user does, with no variable set (Vyr Alpha spreads
+    // its programs over its first frames, as in a live host), and reads the report; a report
+    // that does not parse fails the test.
     static CheckResult check(const std::string& plugin) {
         CheckResult result;
-        result.run = runFfglhost({"check", "--json", plugin}, {{"VYR_ALPHA_WARM_UP_MS", "0"}});
+        result.run = runFfglhost({"check", "--json", plugin});
         std::string error;
         EXPECT_TRUE(JsonReader::parse(result.run.output, result.report, error)) << error << "\n" << result.run.all();
         for (const JsonValue& item : result.report["checks"].items)
@@ -72,10 +77,42 @@ bool isRobustnessLine(const std::string& name) {
     return false;
 }
 
-class OurPluginTest : public CheckCommandTest, public ::testing::WithParamInterface<const char*> {};
+// The warm-up the steady-frame line names: "a warm-up of 6 frames (0.18 s: textures +101, ...)",
+// or "no warm-up" for a plug-in that makes every object before its first frame.
+struct WarmUp {
+    bool found = false;
+    int frames = 0;
+    double seconds = 0.0;
+    std::string made;
+};
+
+WarmUp warmUpIn(const std::string& detail) {
+    WarmUp warmUp;
+    const std::string start = "a warm-up of ";
+    const std::size_t at = detail.find(start);
+    if (at == std::string::npos) return warmUp;
+    const char* text = detail.c_str() + at + start.size();
+    warmUp.frames = std::atoi(text);
+    const char* figures = std::strchr(text, '(');
+    char made[256] = {};
+    warmUp.found = figures && std::sscanf(figures, "(%lf s: %255[^)])", &warmUp.seconds, made) >= 1;
+    warmUp.made = made;
+    return warmUp;
+}
+
+// A plug-in of ours and the fewest frames its warm-up takes: Vyr Alpha links its programs a
+// slice of time per frame and makes each part when its programs are ready, a warm-up of several
+// frames, which the check waits out; Vyr Tessivaline makes its targets in its first frame; the
+// fixture makes everything when instantiated.
+struct OurPlugin {
+    const char* path;
+    int fewestWarmUpFrames;
+};
+
+class OurPluginTest : public CheckCommandTest, public ::testing::WithParamInterface<OurPlugin> {};
 
 TEST_P(OurPluginTest, KeepsTheContractAndStandsUpToEveryRobustnessCall) {
-    const CheckResult result = check(GetParam());
+    const CheckResult result = check(GetParam().path);
     EXPECT_EQ(result.run.exitCode, 0) << result.run.all();
     expectVerdicts(result, {});
     EXPECT_EQ(result.report["plugin"]["type"].text, "effect");
@@ -88,12 +125,42 @@ TEST_P(OurPluginTest, KeepsTheContractAndStandsUpToEveryRobustnessCall) {
     for (const char* contract : {"parameter round trips (functions 8, 9)", "events (function 46)", "resize (function 23)",
                                  "de-instantiate without a frame"})
         EXPECT_NE(findLine(result, contract), nullptr) << contract;
+
+    const ReportLine* steady = findLine(result, "GL objects in steady frames");
+    ASSERT_NE(steady, nullptr);
+    EXPECT_EQ(steady->detail.rfind("none made in 20 frames after ", 0), 0u) << steady->detail;
+    const WarmUp warmUp = warmUpIn(steady->detail);
+    if (GetParam().fewestWarmUpFrames == 0) {
+        EXPECT_NE(steady->detail.find("after no warm-up"), std::string::npos) << steady->detail;
+        return;
+    }
+    ASSERT_TRUE(warmUp.found) << steady->detail;
+    EXPECT_GE(warmUp.frames, GetParam().fewestWarmUpFrames) << steady->detail;
+    EXPECT_NE(warmUp.made.find("textures +"), std::string::npos) << steady->detail;
 }
 
 // Our two plug-ins, and the fixture that declares a parameter of every type: colours, positions,
 // integers, options, text, a file and a buffer each described, round-tripped and pressed.
 INSTANTIATE_TEST_SUITE_P(Ours, OurPluginTest,
-                         ::testing::Values(VYR_TESSIVALINE_PLUGIN, VYR_ALPHA_PLUGIN, HEADLESS_ALL_TYPES_PLUGIN));
+                         ::testing::Values(OurPlugin{VYR_TESSIVALINE_PLUGIN, 1}, OurPlugin{VYR_ALPHA_PLUGIN, 2},
+                                           OurPlugin{HEADLESS_ALL_TYPES_PLUGIN, 0}));
+
+// A warm-up with the gaps of links finishing on a driver's threads (fixtures/CheckFaultPlugin.cpp):
+// five frames of 250 ms without a new object, then the last one 0.6 s after the one before,
+// many fast frames later. Neither gap is taken for steady frames; the warm-up is named to its
+// end, the last of its three textures.
+TEST_F(CheckCommandTest, AWarmUpWithGapsIsWaitedOutAndNamed) {
+    const CheckResult result = check(CHECK_FAULT_WARMS_UP_PLUGIN);
+    EXPECT_EQ(result.run.exitCode, 0) << result.run.all();
+    expectVerdicts(result, {});
+    const ReportLine* steady = findLine(result, "GL objects in steady frames");
+    ASSERT_NE(steady, nullptr);
+    const WarmUp warmUp = warmUpIn(steady->detail);
+    ASSERT_TRUE(warmUp.found) << steady->detail;
+    EXPECT_GT(warmUp.frames, 7) << steady->detail;
+    EXPECT_GE(warmUp.seconds, 5 * 0.25 + 0.6) << steady->detail;
+    EXPECT_EQ(warmUp.made, "textures +3") << steady->detail;
+}
 
 TEST_F(CheckCommandTest, EveryParameterIsDescribedOnALineOfItsOwn) {
     const CheckResult result = check(tessivalinePluginPath());
@@ -193,7 +260,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"+infinity parameter values", "warn"},
                       {"-infinity parameter values", "warn"}},
                      "finite output",
-                     "NaN or infinity at 1x1 frame 1: 1 of 1 pixels", 4}),
+                     "NaN or infinity at 1x1 frame 1: 1 of 1 pixels", 4},
+        // Objects made in every frame are a warm-up that never ends.
+        PlantedFault{"makes_a_texture_every_frame", CHECK_FAULT_GROWS_PLUGIN, {{"GL objects in steady frames", "fail"}},
+                     "GL objects in steady frames", "no end to the warm-up within 600 frames (", 4}),
     [](const ::testing::TestParamInfo<PlantedFault>& info) { return std::string(info.param.name); });
 
 TEST_F(CheckCommandTest, APlugInThatCannotBeLoadedIsAnErrorNotAReport) {

@@ -1,12 +1,15 @@
 #include "headless/commands/check/CheckFrames.h"
 
 #include "headless/commands/check/ProbeFrame.h"
+#include "headless/commands/check/SteadyFrameAudit.h"
 #include "headless/core/GlObjectCensus.h"
 #include "headless/core/GlStateSnapshot.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ffglhost {
@@ -16,19 +19,22 @@ const char* const kSection = kContractSection;
 
 struct FrameCase {
     ProbeFrameSize size;
-    int frames;
+    bool audited;  // runs until its steady frames are audited (SteadyFrameAudit)
 };
 
 // A single pixel, an odd size that is a multiple of nothing useful, and that size again with
-// its input in a texture padded as hosts pad (to the next multiple of 16): the last case runs
-// longest, for the objects made during steady frames.
+// its input in a texture padded as hosts pad (to the next multiple of 16). Each runs until its
+// objects have not changed for kSettledFrames frames in a row, so that a plug-in with a
+// warm-up (which starts again in each instance) is seen on its own path at every size; the
+// last runs until its warm-up has settled and its steady frames are audited.
 const FrameCase kFrameCases[] = {
-    {{1, 1, 0, 0}, 2},
-    {{333, 77, 0, 0}, 2},
-    {{333, 77, 336, 80}, 10},
+    {{1, 1, 0, 0}, false},
+    {{333, 77, 0, 0}, false},
+    {{333, 77, 336, 80}, true},
 };
-// Objects are counted after this frame and after the last of the longest case.
-constexpr int kSteadyFromFrame = 2;
+// The host's time advances by a frame of this rate; while the audit waits for the objects to
+// settle, frames also come no faster than this on the wall clock, as in a live host, so that a
+// driver linking on its own threads gets the time it would get there.
 constexpr double kFramesPerSecond = 30.0;
 constexpr int kAllTextureUnits = 1 << 16;
 
@@ -41,7 +47,9 @@ struct Findings {
     std::vector<std::string> unwritten;
     std::vector<std::string> stateChanges;  // each difference once, with where it was first seen
     std::map<std::string, bool> stateChangeSeen;
-    std::string steadyGrowth;
+    bool audited = false;
+    bool steadyPassed = false;
+    std::string steadyDetail;
     std::size_t frames = 0;
 
     void noteStateChanges(const std::string& where, const std::vector<std::string>& changes) {
@@ -63,6 +71,23 @@ void watchState(Findings& findings, const std::string& where, Call call) {
     for (const auto& error : takeGlErrors()) findings.glErrors.push_back(where + ": " + error);
 }
 
+// One frame at `label`, its findings noted.
+void runFrame(ProbeFrame& probe, headless::PluginInstance& instance, const std::string& label, int frame,
+              Findings& findings) {
+    const std::string where = label + " frame " + std::to_string(frame);
+    const ProbeFrameResult result = probe.run(instance, (frame - 1) / kFramesPerSecond);
+    ++findings.frames;
+    if (result.answer != FF_SUCCESS) findings.failedAnswers.push_back(where);
+    for (const auto& glError : result.glErrors) findings.glErrors.push_back(where + ": " + glError);
+    if (result.nonFinitePixels)
+        findings.nonFinite.push_back(where + ": " + std::to_string(result.nonFinitePixels) + " of " +
+                                     std::to_string(result.pixels) + " pixels");
+    if (result.unwrittenPixels)
+        findings.unwritten.push_back(where + ": " + std::to_string(result.unwrittenPixels) + " of " +
+                                     std::to_string(result.pixels) + " pixels");
+    findings.noteStateChanges(where, result.stateChanges);
+}
+
 void runCase(headless::PluginLibrary& library, const FrameCase& frameCase, std::size_t inputCount, Findings& findings) {
     const std::string label = sizeLabel(frameCase.size);
     ProbeFrame probe(frameCase.size, inputCount);
@@ -77,27 +102,32 @@ void runCase(headless::PluginLibrary& library, const FrameCase& frameCase, std::
         probe.release();
         return;
     }
-    headless::GlObjectCensus steadyStart;
-    for (int frame = 1; frame <= frameCase.frames; ++frame) {
-        const std::string where = label + " frame " + std::to_string(frame);
-        const ProbeFrameResult result = probe.run(*instance, (frame - 1) / kFramesPerSecond);
-        ++findings.frames;
-        if (result.answer != FF_SUCCESS) findings.failedAnswers.push_back(where);
-        for (const auto& glError : result.glErrors) findings.glErrors.push_back(where + ": " + glError);
-        if (result.nonFinitePixels)
-            findings.nonFinite.push_back(where + ": " + std::to_string(result.nonFinitePixels) + " of " +
-                                         std::to_string(result.pixels) + " pixels");
-        if (result.unwrittenPixels)
-            findings.unwritten.push_back(where + ": " + std::to_string(result.unwrittenPixels) + " of " +
-                                         std::to_string(result.pixels) + " pixels");
-        findings.noteStateChanges(where, result.stateChanges);
-        if (frameCase.frames > kSteadyFromFrame && frame == kSteadyFromFrame) steadyStart = headless::GlObjectCensus::take();
-        if (frameCase.frames > kSteadyFromFrame && frame == frameCase.frames) {
-            const std::string grown = headless::growth(steadyStart, headless::GlObjectCensus::take());
-            if (!grown.empty())
-                findings.steadyGrowth = grown + " from frame " + std::to_string(kSteadyFromFrame) + " to frame " +
-                                        std::to_string(frame) + " at " + label;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const headless::GlObjectCensus instantiated = headless::GlObjectCensus::take();
+    if (!frameCase.audited) {
+        headless::GlObjectCensus previous = instantiated;
+        int unchanged = 0;
+        for (int frame = 1; unchanged < kSettledFrames && frame <= kWarmUpBoundFrames; ++frame) {
+            runFrame(probe, *instance, label, frame, findings);
+            const headless::GlObjectCensus census = headless::GlObjectCensus::take();
+            unchanged = sameObjectCounts(previous, census) ? unchanged + 1 : 0;
+            previous = census;
         }
+    } else {
+        SteadyFrameAudit steady(instantiated, 0.0);
+        Clock::time_point frameStart = start;
+        for (int frame = 1; !steady.done(); ++frame) {
+            if (steady.settling())
+                std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                               std::chrono::duration<double>(1.0 / kFramesPerSecond)));
+            frameStart = Clock::now();
+            runFrame(probe, *instance, label, frame, findings);
+            steady.observe(headless::GlObjectCensus::take(), std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        findings.audited = true;
+        findings.steadyPassed = steady.passed();
+        findings.steadyDetail = steady.detail(label);
     }
     watchState(findings, "de-instantiating at " + label, [&] { instance->release(); });
     probe.release();
@@ -154,9 +184,9 @@ void checkFrames(headless::PluginLibrary& library, CheckReport& report, CheckPro
             "after every instantiation, frame and de-instantiation", "changed: ");
     report.add(kSection, "GL objects after de-instantiation", leaked.empty() ? Verdict::Pass : Verdict::Fail,
                leaked.empty() ? "as many as before instantiation" : "left behind: " + leaked);
-    report.add(kSection, "GL objects in steady frames", findings.steadyGrowth.empty() ? Verdict::Pass : Verdict::Fail,
-               findings.steadyGrowth.empty() ? "none made from frame " + std::to_string(kSteadyFromFrame) + " on"
-                                             : "made: " + findings.steadyGrowth);
+    // Not audited when the instance was refused, which its own line fails.
+    report.add(kSection, "GL objects in steady frames", findings.steadyPassed ? Verdict::Pass : Verdict::Fail,
+               findings.audited ? findings.steadyDetail : "not audited: no instance at " + sizes.back());
 }
 
 }  // namespace ffglhost

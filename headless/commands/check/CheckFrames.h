@@ -1,7 +1,8 @@
 // The part of `ffglhost check` that runs frames in this process: instances at several sizes
 // (1x1, odd sizes, a padded input), each frame's answer, GL errors, finite output and pixels
 // left unwritten; the host's GL state after every call that may touch GL; GL objects left
-// after de-instantiation and objects made during steady frames.
+// after de-instantiation and objects made during steady frames, once the plug-in's warm-up has
+// settled (SteadyFrameAudit).
 #pragma once
 
 #include "headless/commands/check/CheckProgress.h"
