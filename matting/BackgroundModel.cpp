@@ -1,5 +1,7 @@
 #include "matting/BackgroundModel.h"
 
+#include <algorithm>
+
 #include "matting/MattePass.h"
 #include "matting/MatteShaders.h"
 #include "matting/NetworkNames.h"
@@ -21,6 +23,7 @@ bool BackgroundModel::Initialise(int width, int height) {
         return false;
     }
     AssignSamplerUnits(program, {{"frame", 0}, {"previousMean", 1}, {"previousVariance", 2}});
+    relearnRegionsLocation = program.FindUniform("relearnRegions");
     restart = true;
     return true;
 }
@@ -39,7 +42,7 @@ void BackgroundModel::Release() {
     quad.Release();
 }
 
-void BackgroundModel::Update(const FrameInput& frame, float rate) {
+void BackgroundModel::Update(const FrameInput& frame, float rate, const std::vector<RelearnRegion>& relearn) {
     if (!IsReady()) return;
     const int older = 1 - newest;
     BeginPass(framebuffers[older], person.width, person.height, program);
@@ -50,6 +53,17 @@ void BackgroundModel::Update(const FrameInput& frame, float rate) {
     program.Set("footprint", 1.0f / static_cast<float>(person.width), 1.0f / static_cast<float>(person.height));
     program.Set("rate", rate);
     program.Set("restart", restart ? 1 : 0);
+    // Every frame sets the whole array, so that every frame makes the same calls.
+    float regions[kMaxRelearnRegions * 4] = {};
+    const int count = std::min(static_cast<int>(relearn.size()), kMaxRelearnRegions);
+    for (int i = 0; i < count; ++i) {
+        regions[i * 4 + 0] = relearn[i].left;
+        regions[i * 4 + 1] = relearn[i].bottom;
+        regions[i * 4 + 2] = relearn[i].right;
+        regions[i * 4 + 3] = relearn[i].top;
+    }
+    if (relearnRegionsLocation >= 0) glUniform4fv(relearnRegionsLocation, kMaxRelearnRegions, regions);
+    program.Set("relearnCount", count);
     quad.Draw();
     newest = older;
     restart = false;

@@ -39,13 +39,18 @@ void main()
 // darkened (a shadow): dark, colourless clothing on a grey road is as dark and as grey as a
 // shadow, but it hides the road's texture. The model learns at `rate` per
 // frame, at a tenth of it where it sees a person, and widens the variance by clipped steps, so
-// that someone standing still is not learnt away at once. `restart` begins again from this frame.
+// that someone standing still is not learnt away at once. Inside the `relearnCount` regions of
+// `relearnRegions` (left, bottom, right, top: places the caller knows to be empty scene, such as
+// where a person who was learnt into the scene stood) it learns at `relearnRate` or faster,
+// person or not. `restart` begins again from this frame.
 // Outputs: mean (and the frames learnt in w), variance, person probability.
 const char* const kBackgroundUpdateFragment = "#version 410 core\n" VYR_FRAME_SAMPLING R"(
 uniform sampler2D previousMean;
 uniform sampler2D previousVariance;
 uniform float rate;
 uniform bool restart;
+uniform vec4 relearnRegions[8];
+uniform int relearnCount;
 in vec2 uv;
 layout(location = 0) out vec4 mean;
 layout(location = 1) out vec4 variance;
@@ -59,6 +64,9 @@ const float shadowFloor = 0.55;
 const float hiddenFloor = 4.0;
 const vec3 initialVariance = vec3(0.0004, 0.0004, 0.0016);
 const float warmUpFrames = 25.0;
+// The share of an empty place learnt per frame in a relearnt region: a ghost fades below the
+// threshold in two or three frames.
+const float relearnRate = 0.4;
 
 float brightnessAt(vec2 p)
 {
@@ -124,6 +132,11 @@ void main()
     float learnt = m.w + 1.0;
     float a = max(rate, learnt < warmUpFrames ? 1.0 / learnt : 0.0);
     a *= mix(1.0, 0.1, p);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= relearnCount) break;
+        if (all(greaterThanEqual(uv, relearnRegions[i].xy)) && all(lessThanEqual(uv, relearnRegions[i].zw)))
+            a = max(a, relearnRate);
+    }
     mean = vec4(m.xyz + a * d, min(learnt, warmUpFrames));
     // The spread learns from deviations clipped at three times its own: a noisy pixel still
     // widens it quickly, but a person standing still widens it only slowly, instead of at once

@@ -115,6 +115,7 @@ void CandidateTracker::Update(const std::vector<FrameBox>& regions) {
         CandidateTrack track;
         track.id = nextId++;
         track.box = regions[r];
+        track.firstBox = regions[r];
         tracks.push_back(track);
     }
 }
@@ -125,7 +126,10 @@ void CandidateTracker::Support(std::int32_t id, long read) {
 }
 
 void CandidateTracker::Shift(float dx, float dy) {
-    for (CandidateTrack& track : tracks) track.box = track.box.Moved(dx, dy);
+    for (CandidateTrack& track : tracks) {
+        track.box = track.box.Moved(dx, dy);
+        track.firstBox = track.firstBox.Moved(dx, dy);
+    }
 }
 
 void CandidateTracker::Clear() { tracks.clear(); }

@@ -15,6 +15,7 @@ namespace matting {
 struct CandidateTrack {
     std::int32_t id = 0;
     FrameBox box;                  // the smoothed box
+    FrameBox firstBox;             // its box when it began (moved with the camera since)
     float velocityX = 0.0f;        // frame units per update
     float velocityY = 0.0f;
     int misses = 0;                // updates in a row without a region

@@ -99,6 +99,7 @@ void PeopleFinder::Restart() {
     stillReads = 0;
     cameraMoving = false;
     confirmed.clear();
+    ghosts.clear();
     if (ready) {
         ClearMatteTarget(evidence);
         ClearMatteTarget(scanEvidence);
@@ -145,8 +146,15 @@ void PeopleFinder::TakeRead() {
     regions.clear();
     for (const vyrfx::BlobDetection& d : detections) regions.push_back({d.x0, d.y0, d.x1, d.y1});
     tracker.Update(regions);
-    for (const CandidateTrack& track : tracker.Tracks())
+    ghosts.clear();
+    for (const CandidateTrack& track : tracker.Tracks()) {
         if (ConfirmsPerson(cutRead.data(), scanRead, width, height, track.box)) tracker.Support(track.id, readsTaken);
+        // A ghost is relearnt a little beyond its box, where the cells cut off its edges.
+        if (BackgroundTrust() > 0.5f && IsGhost(cutRead.data(), width, height, track)) {
+            const float mx = 0.25f * track.box.Width(), my = 0.25f * track.box.Height();
+            ghosts.push_back({track.box.x0 - mx, track.box.y0 - my, track.box.x1 + mx, track.box.y1 + my});
+        }
+    }
     // A person while confirmed within the last few walks of the scan: someone standing still
     // is seen again by each walk, a thing the network liked once fades.
     const long memory = kSupportWalks * static_cast<long>(planner.ScanViews().size());

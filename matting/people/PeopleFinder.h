@@ -16,6 +16,7 @@
 
 #include "ffglex/ScreenQuad.h"
 #include "ffglex/ShaderProgram.h"
+#include "matting/BackgroundModel.h"
 #include "matting/MatteTarget.h"
 #include "matting/PersonSegmenter.h"
 #include "matting/people/CameraMotion.h"
@@ -45,6 +46,9 @@ public:
 
     // The learnt background must start again from this frame: the camera moves.
     bool BackgroundNeedsRestart() const { return cameraMoving; }
+    // Where the learnt background keys a ghost (see IsGhost in PersonSupport.h): places to
+    // relearn quickly as empty scene. Found at the last read.
+    const std::vector<RelearnRegion>& GhostRegions() const { return ghosts; }
     const MatteTarget& People() const { return people; }
 
     // The candidate field's size for a frame of frameWidth x frameHeight.
@@ -87,6 +91,7 @@ private:
     CandidateTracker tracker;
     // The tracks that count as people (see PersonSupport.h), which the crops follow.
     std::vector<CandidateTrack> confirmed;
+    std::vector<RelearnRegion> ghosts;
     CropPlanner planner;
     CameraMotion motion;
     std::vector<PlannedRun> runs;

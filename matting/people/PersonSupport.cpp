@@ -19,25 +19,51 @@ constexpr double kScanSupport = 0.35;
 constexpr float kUprightAspect = 1.0f;
 constexpr float kLargeHeight = 1.0f / 3.0f;
 
-}  // namespace
+// A ghost: at least this many reads old, its centre within this share of its size of where it
+// began, the background's mean person probability over it at least kBackgroundSupport and the
+// network's at most this.
+constexpr int kGhostReads = 8;
+constexpr float kGhostStill = 0.15f;
+constexpr double kGhostNetwork = 0.15;
 
-bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box) {
-    if (width <= 0 || height <= 0 || scan.size() < static_cast<std::size_t>(width) * height) return false;
+struct BoxMeans {
+    double network = 0.0, learnt = 0.0, seen = 0.0;
+};
+
+BoxMeans MeansOver(const float* field, const std::vector<float>* scan, int width, int height, const FrameBox& box) {
     const int x0 = std::clamp(static_cast<int>(std::floor(box.x0 * width)), 0, width - 1);
     const int x1 = std::clamp(static_cast<int>(std::ceil(box.x1 * width)), x0 + 1, width);
     const int y0 = std::clamp(static_cast<int>(std::floor(box.y0 * height)), 0, height - 1);
     const int y1 = std::clamp(static_cast<int>(std::ceil(box.y1 * height)), y0 + 1, height);
-    double learnt = 0.0, seen = 0.0;
+    BoxMeans sums;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * width + x;
-            learnt += field[i * 4 + 1];
-            seen += scan[i];
+            sums.network += field[i * 4];
+            sums.learnt += field[i * 4 + 1];
+            if (scan) sums.seen += (*scan)[i];
         }
     const double texels = static_cast<double>(x1 - x0) * (y1 - y0);
+    return {sums.network / texels, sums.learnt / texels, sums.seen / texels};
+}
+
+}  // namespace
+
+bool IsGhost(const float* field, int width, int height, const CandidateTrack& track) {
+    if (width <= 0 || height <= 0 || track.updates < kGhostReads) return false;
+    const float size = std::max(track.box.Width(), track.box.Height());
+    const float moved = std::hypot(track.box.CentreX() - track.firstBox.CentreX(), track.box.CentreY() - track.firstBox.CentreY());
+    if (moved > kGhostStill * size) return false;
+    const BoxMeans means = MeansOver(field, nullptr, width, height, track.box);
+    return means.learnt >= kBackgroundSupport && means.network <= kGhostNetwork;
+}
+
+bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box) {
+    if (width <= 0 || height <= 0 || scan.size() < static_cast<std::size_t>(width) * height) return false;
+    const BoxMeans means = MeansOver(field, &scan, width, height, box);
     const bool upright = box.Height() >= kLargeHeight ||
                          box.Height() * static_cast<float>(height) >= kUprightAspect * box.Width() * static_cast<float>(width);
-    return learnt >= kBackgroundSupport * texels || (upright && seen >= kScanSupport * texels);
+    return means.learnt >= kBackgroundSupport || (upright && means.seen >= kScanSupport);
 }
 
 bool CountsAsPerson(const CandidateTrack& track, long read, long memory) {

@@ -18,6 +18,13 @@ namespace matting {
 // (`scan`, one float a texel): whether another view than the crops confirms a person.
 bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box);
 
+// Whether `track` is a ghost of the learnt background: somebody who was learnt into the scene
+// (standing there while it was learnt) and has left, so that the background now keys the empty
+// place they left. Over its box the background sees a person but the network's answers do not,
+// and it has not moved since it appeared, for a while. (A far-away walker the network misses
+// moves; a person standing still whom the network misses is learnt into the scene anyway.)
+bool IsGhost(const float* field, int width, int height, const CandidateTrack& track);
+
 // Whether `track` counts as a person at read `read`: confirmed within the last `memory` reads.
 bool CountsAsPerson(const CandidateTrack& track, long read, long memory);
 

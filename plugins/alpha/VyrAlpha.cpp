@@ -19,6 +19,8 @@ void main()
 }
 )";
 
+const std::vector<matting::RelearnRegion> kNoRegions;
+
 // The largest grow or shrink, as a fraction of the picture's height.
 constexpr float kGrowReach = 0.05f;
 
@@ -168,7 +170,7 @@ FFUInt32 VyrAlpha::RenderFrame(ProcessOpenGLStruct* frame) {
             }
             // A moving camera: the background is learnt anew from each frame until it stops.
             if (findPeople && finder.BackgroundNeedsRestart()) background.Restart();
-            background.Update(in, rate);
+            background.Update(in, rate, mode == Mode::Auto && findPeople ? finder.GhostRegions() : kNoRegions);
         }
         if (mode == Mode::Auto) {
             if (findPeople) finder.Run(in, segmenter, &background.Person());
