@@ -18,6 +18,10 @@ constexpr float kShareGrowth = 1.4f;
 // and the crop they would get is within these ratios of it.
 constexpr float kSteadyMargin = 0.1f;
 constexpr float kSteadySmaller = 0.7f, kSteadyLarger = 1.25f;
+// What of a crop's answer is its people's: their boxes, widened on every side by this share of
+// the larger extent of each (a limb or a head the candidate field's cells cut off). Measured on
+// a panning street: 0.3 keeps the chimney beside a walker out and the walker in.
+constexpr float kPeopleMargin = 0.3f;
 // The scan's tiles: half the frame's shorter side, overlapping by half.
 constexpr float kTileToShorterSide = 0.5f;
 
@@ -78,6 +82,8 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
         const float extent = std::max(box.Width() * width, box.Height() * height);
         const float side = std::max(kCropToPerson * extent, kMinimumCropPixels);
         const FrameBox own = SquareAround(box, side);
+        const float marginX = kPeopleMargin * extent / width, marginY = kPeopleMargin * extent / height;
+        const FrameBox widened{box.x0 - marginX, box.y0 - marginY, box.x1 + marginX, box.y1 + marginY};
         bool joined = false;
         for (Group& group : groups) {
             if (IntersectionArea(own, group.view) <= 0.0f) continue;
@@ -86,6 +92,7 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
             const float largest = std::max(side, group.largestOwnSide);
             if (bothSide > kShareGrowth * largest) continue;
             group.view = SquareAround(both, bothSide);
+            group.people = Union(group.people, widened);
             group.largestOwnSide = largest;
             group.members[group.memberCount++] = t;
             group.leadId = std::min(group.leadId, tracks[t].id);
@@ -95,6 +102,7 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
         if (!joined) {
             Group group;
             group.view = own;
+            group.people = widened;
             group.largestOwnSide = side;
             group.leadId = tracks[t].id;
             group.members[group.memberCount++] = t;
@@ -134,6 +142,7 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
         kept[slot] = true;
         CropSlot& held = slots[slot];
         held.leadId = group.leadId;
+        held.people = group.people;
         // Steady: the crop stays while everyone in it stays inside its margin and it still fits.
         const float inset = kSteadyMargin * held.view.Width(), insetY = kSteadyMargin * held.view.Height();
         const FrameBox inner{held.view.x0 + inset, held.view.y0 + insetY, held.view.x1 - inset, held.view.y1 - insetY};
@@ -160,6 +169,7 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
         slots[free].inUse = true;
         slots[free].leadId = group->leadId;
         slots[free].view = group->view;
+        slots[free].people = group->people;
     }
 }
 
@@ -211,6 +221,7 @@ void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& 
     CropSlot& slot = slots[run.slot];
     slot.hasResult = true;
     slot.resultView = run.view;
+    slot.resultPeople = run.slot == kWholeFrameSlot ? run.view : slot.people;
     slot.refreshedFrame = frame;
     if (run.slot == kWholeFrameSlot || !LeadCentre(slot, tracks, slot.resultCentreX, slot.resultCentreY)) {
         slot.resultCentreX = run.view.CentreX();

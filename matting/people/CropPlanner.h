@@ -35,8 +35,10 @@ struct CropSlot {
     bool inUse = false;
     std::int32_t leadId = 0;      // the oldest person of the group the slot follows
     FrameBox view;                // the steady crop
+    FrameBox people;              // its people's boxes now, with a margin: what of the crop is theirs
     bool hasResult = false;
     FrameBox resultView;          // where the kept answer was read
+    FrameBox resultPeople;        // `people` then: the part of the answer that is its people's
     float resultCentreX = 0.0f;   // the lead's centre then: the answer moves with the lead
     float resultCentreY = 0.0f;
     long refreshedFrame = -1;
@@ -73,6 +75,7 @@ public:
 private:
     struct Group {
         FrameBox view;
+        FrameBox people;  // the members' boxes, with a margin
         float largestOwnSide = 0.0f;  // pixels: the largest crop a member would get alone
         std::int32_t leadId = 0;
         std::array<int, kMaxCandidateTracks> members{};

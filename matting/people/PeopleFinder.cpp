@@ -68,6 +68,7 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
             glUniform1i(glGetUniformLocation(id, ("slots" + index).c_str()), i);
             mergeLocations.view[i] = glGetUniformLocation(id, ("slotView" + index).c_str());
             mergeLocations.shift[i] = glGetUniformLocation(id, ("slotShift" + index).c_str());
+            mergeLocations.people[i] = glGetUniformLocation(id, ("slotPeople" + index).c_str());
             mergeLocations.fresh[i] = glGetUniformLocation(id, ("slotFresh" + index).c_str());
         }
         glUniform1i(glGetUniformLocation(id, "background"), kMergeSlots);
@@ -156,11 +157,13 @@ void PeopleFinder::TakeRead() {
         }
     }
     // A person while confirmed within the last few walks of the scan: someone standing still
-    // is seen again by each walk, a thing the network liked once fades.
+    // is seen again by each walk, a thing the network liked once fades. While the camera moves
+    // the scan's evidence stays where it was read as the picture slides on, and the background
+    // says nothing: every track counts then.
     const long memory = kSupportWalks * static_cast<long>(planner.ScanViews().size());
     confirmed.clear();
     for (const CandidateTrack& track : tracker.Tracks())
-        if (CountsAsPerson(track, readsTaken, memory)) confirmed.push_back(track);
+        if (cameraMoving || CountsAsPerson(track, readsTaken, memory)) confirmed.push_back(track);
 }
 
 void PeopleFinder::RunView(const FrameInput& frame, PersonSegmenter& segmenter, const PlannedRun& run) {
@@ -222,6 +225,8 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         const FrameBox& view = slot.resultView;
         glUniform4f(mergeLocations.view[count], view.x0, view.y0, view.Width(), view.Height());
         glUniform2f(mergeLocations.shift[count], x - slot.resultCentreX, y - slot.resultCentreY);
+        const FrameBox& own = slot.resultPeople;
+        glUniform4f(mergeLocations.people[count], own.x0, own.y0, own.x1, own.y1);
         glUniform1i(mergeLocations.fresh[count], slot.refreshedFrame == frameNumber ? 1 : 0);
         ++count;
     }
@@ -230,6 +235,7 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         BindTexture(unit, 0);
         glUniform4f(mergeLocations.view[unit], 0.0f, 0.0f, 1.0f, 1.0f);
         glUniform2f(mergeLocations.shift[unit], 0.0f, 0.0f);
+        glUniform4f(mergeLocations.people[unit], 0.0f, 0.0f, 1.0f, 1.0f);
         glUniform1i(mergeLocations.fresh[unit], 0);
     }
     BindTexture(kMergeSlots, background ? background->texture : 0);

@@ -70,7 +70,7 @@ private:
 
     // The merge's uniform locations, found once.
     struct MergeLocations {
-        GLint view[kMergeSlots] = {}, shift[kMergeSlots] = {}, fresh[kMergeSlots] = {};
+        GLint view[kMergeSlots] = {}, shift[kMergeSlots] = {}, people[kMergeSlots] = {}, fresh[kMergeSlots] = {};
         GLint count = -1, trust = -1;
     };
 

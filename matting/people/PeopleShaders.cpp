@@ -50,7 +50,9 @@ void main()
 // frame (`slotFresh`), since a walker moves a good part of their width in the frames an answer
 // waits for its next read. That keeps a person the background's shadow test would drop, and
 // leaves out the background's specks and flutter away from people. On a moving camera, or
-// before the background settles, every kept answer counts, moved with its person.
+// before the background settles, every kept answer counts, moved with its person, but only on
+// its own people, `slotPeople[i]` (left, bottom, right, top, moved with it too): what the
+// zoomed-in network answers beside them (a chimney, a sign) would be carried along the pan.
 // Green is how far this frame's answer can be trusted at once (0 to 1), which the gather uses
 // to follow it or to keep the previous matte: full where an answer read this frame covers the
 // point, or where no person is followed at all; where only the background speaks inside a crop,
@@ -60,6 +62,7 @@ const char* const kCropMergeFragment = R"(#version 410 core
 uniform sampler2D slots[9];
 uniform vec4 slotView[9];
 uniform vec2 slotShift[9];
+uniform vec4 slotPeople[9];
 uniform bool slotFresh[9];
 uniform int slotCount;
 uniform sampler2D background;
@@ -72,8 +75,10 @@ void main()
     bool inside = false, freshInside = false;
     for (int i = 0; i < 9; ++i) {
         if (i >= slotCount) break;
-        vec2 q = (uv - slotShift[i] - slotView[i].xy) / slotView[i].zw;
+        vec2 p = uv - slotShift[i];
+        vec2 q = (p - slotView[i].xy) / slotView[i].zw;
         if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) continue;
+        if (backgroundTrust < 0.5 && (any(lessThan(p, slotPeople[i].xy)) || any(greaterThan(p, slotPeople[i].zw)))) continue;
         inside = true;
         freshInside = freshInside || slotFresh[i];
         if (slotFresh[i] || backgroundTrust < 0.5) person = max(person, texture(slots[i], vec2(q.x, 1.0 - q.y)).r);

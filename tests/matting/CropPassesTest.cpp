@@ -552,7 +552,18 @@ struct KeptAnswer {
     View view;              // the view the answer was read for
     double shiftX, shiftY;  // how far its person moved since, in frame units
     bool fresh;             // read this frame
+    // Its people's part of the view then (left, bottom, right, top; moved with it): on a moving
+    // camera only that part counts. Unset: the whole frame and beyond.
+    double people[4] = {-1.0, -1.0, 2.0, 2.0};
 };
+
+KeptAnswer WithPeople(KeptAnswer answer, double left, double bottom, double right, double top) {
+    answer.people[0] = left;
+    answer.people[1] = bottom;
+    answer.people[2] = right;
+    answer.people[3] = top;
+    return answer;
+}
 
 struct MergeCase {
     const char* name;
@@ -576,6 +587,13 @@ const MergeCase kMergeCases[] = {
     {"MovingCamera_OverlappingCropsStaleOnesMovedWithTheirPeople",
      {{{0.113, 0.217, 0.497, 0.503}, 0.0, 0.0, true}, {{0.353, 0.297, 0.451, 0.613}, 0.0713, -0.0517, false}},
      0.0f},
+    {"MovingCamera_OnlyTheirPeoplesPartOfTheAnswersCounts",
+     {WithPeople({{0.113, 0.217, 0.497, 0.503}, 0.0, 0.0, true}, 0.2013, 0.3117, 0.4371, 0.6213),
+      WithPeople({{0.353, 0.297, 0.451, 0.613}, 0.0713, -0.0517, false}, 0.4113, 0.2913, 0.7117, 0.7713)},
+     0.0f},
+    {"StillCamera_ThePeoplesPartDoesNotLimitTheAnswers",
+     {WithPeople({{0.113, 0.217, 0.497, 0.503}, 0.0, 0.0, true}, 0.2013, 0.3117, 0.4371, 0.6213)},
+     1.0f},
     {"MovingCamera_CropsPastTheFrameEdges",
      {{{-0.213, -0.157, 0.503, 0.611}, 0.0, 0.0, true},
       {{0.697, 0.603, 0.497, 0.613}, -0.0313, 0.0217, false},
@@ -603,10 +621,17 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
     bool inside = false, freshInside = false, decided = true;
     for (std::size_t i = 0; i < row.answers.size(); ++i) {
         const KeptAnswer& kept = row.answers[i];
-        const double qx = (u - kept.shiftX - kept.view.x) / kept.view.width;
-        const double qy = (v - kept.shiftY - kept.view.y) / kept.view.height;
+        const double px = u - kept.shiftX, py = v - kept.shiftY;
+        const double qx = (px - kept.view.x) / kept.view.width;
+        const double qy = (py - kept.view.y) / kept.view.height;
         if (NearEdge(qx, 0) || NearEdge(qx, 1) || NearEdge(qy, 0) || NearEdge(qy, 1)) decided = false;
         if (qx < 0 || qx > 1 || qy < 0 || qy > 1) continue;
+        // On a moving camera, only the part of an answer on its own people counts.
+        if (row.backgroundTrust < 0.5f) {
+            const double* own = kept.people;
+            if (NearEdge(px, own[0]) || NearEdge(py, own[1]) || NearEdge(px, own[2]) || NearEdge(py, own[3])) decided = false;
+            if (px < own[0] || py < own[1] || px > own[2] || py > own[3]) continue;
+        }
         inside = true;
         freshInside = freshInside || kept.fresh;
         // On a still camera only the answers read this frame count; on a moving one all of them.
@@ -674,6 +699,8 @@ TEST_F(CropMerge, TakesTheLargestAnswerWhereEachCropLies) {
                           static_cast<float>(kept.view.width), static_cast<float>(kept.view.height));
                     p.Set("slotShift" + index, static_cast<float>(kept.shiftX), static_cast<float>(kept.shiftY));
                     p.Set("slotFresh" + index, kept.fresh ? 1 : 0);
+                    p.Set("slotPeople" + index, static_cast<float>(kept.people[0]), static_cast<float>(kept.people[1]),
+                          static_cast<float>(kept.people[2]), static_cast<float>(kept.people[3]));
                 }
                 p.Set("slotCount", static_cast<int>(row.answers.size()));
                 p.Set("backgroundTrust", row.backgroundTrust);
