@@ -306,6 +306,45 @@ TEST(PersonSupportMemory, APersonUntilTheMemoryRunsOut) {
     EXPECT_FALSE(CountsAsPerson(track, 59, 48));
 }
 
+// A ghost: what the learnt background keys where somebody learnt into the scene stood.
+struct GhostCase {
+    const char* name;
+    float network, learnt;  // over the track's box in the field
+    int updates;            // reads since the track began
+    float movedX;           // how far its box moved since it began, in box widths
+    bool ghost;
+};
+
+const GhostCase kGhostCases[] = {
+    {"AnEmptyPlaceTheBackgroundKeys", 0.0f, 0.6f, 10, 0.0f, true},
+    {"ItShiftsALittleAsTheCellsFlicker", 0.05f, 0.6f, 10, 0.1f, true},
+    {"TooYoungToTell", 0.0f, 0.6f, 4, 0.0f, false},
+    {"AFarWalkerTheNetworkMisses", 0.0f, 0.6f, 10, 1.0f, false},
+    {"ThePersonTheNetworkSees", 0.5f, 0.6f, 10, 0.0f, false},
+    {"NothingKeyed", 0.0f, 0.1f, 10, 0.0f, false},
+};
+
+class GhostJudgement : public ::testing::TestWithParam<GhostCase> {};
+
+TEST_P(GhostJudgement, AStillPlaceOnlyTheBackgroundKeysIsAGhost) {
+    const GhostCase& row = GetParam();
+    constexpr int kWidth = 64, kHeight = 48;
+    CandidateTrack track;
+    track.updates = row.updates;
+    track.firstBox = kUpright;
+    track.box = kUpright.Moved(row.movedX * kUpright.Width(), 0.0f);
+    std::vector<float> field(kWidth * kHeight * 4, 0.0f);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            field[(y * kWidth + x) * 4 + 0] = row.network;
+            field[(y * kWidth + x) * 4 + 1] = row.learnt;
+        }
+    EXPECT_EQ(IsGhost(field.data(), kWidth, kHeight, track), row.ghost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GhostJudgement, ::testing::ValuesIn(kGhostCases),
+                         [](const ::testing::TestParamInfo<GhostCase>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The camera's shift
 // ---------------------------------------------------------------------------------------------
