@@ -311,15 +311,15 @@ struct GhostCase {
     const char* name;
     float network, learnt;  // over the track's box in the field
     int updates;            // reads since the track began
-    float movedX;           // how far its box moved since it began, in box widths
+    float moved;            // how far its box moved sideways since it began, in box heights
     bool ghost;
 };
 
 const GhostCase kGhostCases[] = {
     {"AnEmptyPlaceTheBackgroundKeys", 0.0f, 0.6f, 10, 0.0f, true},
-    {"ItShiftsALittleAsTheCellsFlicker", 0.05f, 0.6f, 10, 0.1f, true},
+    {"ItShiftsALittleAsTheCellsFlicker", 0.05f, 0.6f, 10, 0.05f, true},
     {"TooYoungToTell", 0.0f, 0.6f, 4, 0.0f, false},
-    {"AFarWalkerTheNetworkMisses", 0.0f, 0.6f, 10, 1.0f, false},
+    {"AFarWalkerTheNetworkMisses", 0.0f, 0.6f, 10, 0.5f, false},
     {"ThePersonTheNetworkSees", 0.5f, 0.6f, 10, 0.0f, false},
     {"NothingKeyed", 0.0f, 0.1f, 10, 0.0f, false},
 };
@@ -332,7 +332,7 @@ TEST_P(GhostJudgement, AStillPlaceOnlyTheBackgroundKeysIsAGhost) {
     CandidateTrack track;
     track.updates = row.updates;
     track.firstBox = kUpright;
-    track.box = kUpright.Moved(row.movedX * kUpright.Width(), 0.0f);
+    track.box = kUpright.Moved(row.moved * kUpright.Height(), 0.0f);
     std::vector<float> field(kWidth * kHeight * 4, 0.0f);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
