@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AlphaModule.h"
+#include "CompositeScenes.h"
 #include "ReferenceNetwork.h"
 #include "matting/PersonSegmenter.h"
 
@@ -32,25 +33,6 @@ using namespace vyrtest::alpha;
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The street clip against MOG2's people
 // ---------------------------------------------------------------------------------------------
-
-const std::string kStreetClip = std::string(VYR_OPENCV_SAMPLES) + "/vtest.avi";
-
-// A decoded frame (BGR, rows top-down) as the host uploads it: RGBA, rows bottom-up, opaque.
-void ToUpload(const cv::Mat& bgr, std::vector<std::uint8_t>& rgba) {
-    BgrToUpload(bgr.data, bgr.step, bgr.cols, bgr.rows, rgba);
-}
-
-// MOG2's people: its foreground (255; shadows, 127, are dropped), opened by a 3x3 disc (specks
-// away) then closed by a 9x9 disc (a walker's pieces joined), rows bottom-up.
-Mask Mog2People(const cv::Mat& foreground) {
-    cv::Mat mask = foreground == 255;
-    cv::morphologyEx(mask, mask, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
-    cv::morphologyEx(mask, mask, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
-    Mask flipped(mask.cols, mask.rows);
-    for (int y = 0; y < mask.rows; ++y)
-        for (int x = 0; x < mask.cols; ++x) flipped.At(x, mask.rows - 1 - y) = mask.at<std::uint8_t>(y, x) ? 1 : 0;
-    return flipped;
-}
 
 // What a matte gives of MOG2's people over a run of frames, summed frame by frame.
 class StreetScore {
@@ -256,74 +238,6 @@ TEST_F(AlphaCrowdQualityChain, TheEffectGetsTheStreetsPeople) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] A moving camera and small people
 // ---------------------------------------------------------------------------------------------
-
-// A person cut out of a photograph with the segmentation network's own matte (its
-// double-precision reference on the photograph stretched to the network's input): the colour
-// and the probability (CV_32FC4, straight colour in BGR, alpha the probability), cropped to the
-// largest region above one half.
-cv::Mat CutOut(const std::string& path) {
-    cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
-    if (photo.empty()) return {};
-    const matting::NetworkDescription& network = matting::NetworkForFrame(photo.cols, photo.rows);
-    const matting::PlaneShape shape = matting::ShapeOf(network.Tensor(network.input));
-    cv::Mat modelInput;
-    cv::resize(photo, modelInput, cv::Size(shape.width, shape.height), 0, 0, cv::INTER_AREA);
-    vyrtest::RefTensor input(shape.height, shape.width, 3);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x)
-            for (int c = 0; c < 3; ++c) input.At(y, x, c) = modelInput.at<cv::Vec3b>(y, x)[2 - c] / 255.0;
-    const vyrtest::RefTensor probability = vyrtest::RunReferenceNetwork(network, input)[network.output];
-    cv::Mat plane(shape.height, shape.width, CV_32F);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x) plane.at<float>(y, x) = static_cast<float>(probability.At(y, x, 0));
-    cv::resize(plane, plane, photo.size(), 0, 0, cv::INTER_LINEAR);
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(plane > 0.5f, labels, stats, centroids);
-    int largest = 0;
-    for (int i = 1; i < count; ++i)
-        if (largest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA)) largest = i;
-    if (largest == 0) return {};
-    const cv::Rect box(stats.at<int>(largest, cv::CC_STAT_LEFT), stats.at<int>(largest, cv::CC_STAT_TOP),
-                       stats.at<int>(largest, cv::CC_STAT_WIDTH), stats.at<int>(largest, cv::CC_STAT_HEIGHT));
-    cv::Mat colour, person(box.size(), CV_32FC4);
-    photo(box).convertTo(colour, CV_32FC3, 1.0 / 255.0);
-    for (int y = 0; y < box.height; ++y)
-        for (int x = 0; x < box.width; ++x) {
-            const cv::Vec3f c = colour.at<cv::Vec3f>(y, x);
-            const bool ownRegion = labels.at<int>(y + box.y, x + box.x) == largest;
-            const float alpha = ownRegion ? plane.at<float>(y + box.y, x + box.x) : 0.0f;
-            person.at<cv::Vec4f>(y, x) = cv::Vec4f(c[0], c[1], c[2], alpha);
-        }
-    return person;
-}
-
-// One walker: a cut-out scaled to `tall` pixels, mirrored or not, its feet at `feetY` (rows from
-// the top), starting at `startX` and walking `speed` pixels a frame.
-struct Walker {
-    int cutOut;
-    bool mirrored;
-    float startX, feetY, speed;
-};
-
-// Draws the walkers over `frame` (CV_32FC3, BGR) and marks their true matte (alpha above one
-// half) in `matte` (CV_8U).
-void DrawWalkers(const std::vector<cv::Mat>& people, const std::vector<Walker>& walkers, int frameIndex,
-                 cv::Mat& frame, cv::Mat& matte) {
-    for (const Walker& walker : walkers) {
-        const cv::Mat& person = people[walker.cutOut];
-        const int left = static_cast<int>(std::lround(walker.startX + walker.speed * frameIndex));
-        const int top = static_cast<int>(std::lround(walker.feetY)) - person.rows;
-        for (int y = 0; y < person.rows; ++y)
-            for (int x = 0; x < person.cols; ++x) {
-                const int fx = left + x, fy = top + y;
-                if (fx < 0 || fy < 0 || fx >= frame.cols || fy >= frame.rows) continue;
-                const cv::Vec4f p = person.at<cv::Vec4f>(y, walker.mirrored ? person.cols - 1 - x : x);
-                cv::Vec3f& out = frame.at<cv::Vec3f>(fy, fx);
-                for (int c = 0; c < 3; ++c) out[c] = out[c] * (1.0f - p[3]) + p[c] * p[3];
-                if (p[3] > 0.5f) matte.at<std::uint8_t>(fy, fx) = 1;
-            }
-    }
-}
 
 class AlphaMovingCamera : public AlphaModuleTest {};
 
