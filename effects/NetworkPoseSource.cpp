@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ffglex/ScopedBindings.h"
 #include "network/model/NetworkDescription.h"
 #include "network/runtime/ProgramWarmup.h"
 
@@ -17,6 +18,15 @@ bool SameKindOfSize(const network::HostFormats& a, int width, int height) {
     return PowerOfTwo(a.inputWidth) == PowerOfTwo(width) && PowerOfTwo(a.inputHeight) == PowerOfTwo(height);
 }
 
+// The internal format of the picture's texture, which the crop pass reads (the pose passes draw
+// only into the network's own float textures, so the host's output format does not matter).
+GLenum TextureFormat(GLuint texture) {
+    ffglex::ScopedTextureBinding binding(GL_TEXTURE0, GL_TEXTURE_2D, texture);
+    GLint format = GL_RGBA8;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    return static_cast<GLenum>(format);
+}
+
 }  // namespace
 
 bool NetworkPoseSource::Prepare(const PoseSourcePicture& picture) {
@@ -26,7 +36,7 @@ bool NetworkPoseSource::Prepare(const PoseSourcePicture& picture) {
     const network::NetworkDescription& pose = network::PoseLandmarkNetwork();
     if (!requested || !SameKindOfSize(asked, textureWidth, textureHeight)) {
         network::HostFormats formats;
-        network::FindHostFormats(picture.texture, 0, formats);
+        formats.input = TextureFormat(picture.texture);
         formats.inputWidth = textureWidth;
         formats.inputHeight = textureHeight;
         runner.Release();  // a crop program made for the other kind of texture
