@@ -2,10 +2,11 @@
 // network, compiled into the module, run on the crops the tracker asks for.
 //
 // Its programs join the context's warm-up the first time landmarks are wanted (Prepare), and
-// again when the picture's texture changes format or kind of size; the runner is made once
-// they are ready, so that no frame compiles. While it waits for them, or for others in the
-// context, Prepare advances the context's warm-up by the plug-in's slice (none when the host
-// renders offline: then every program is made in the first frame that wants landmarks).
+// again when the picture's texture changes kind of size (its format is read then); the runner
+// is made once they are ready, so that no frame compiles. While it waits for them, or for
+// others in the context, Prepare advances the context's warm-up by the plug-in's slice (none
+// when the host renders offline: then every program is made in the first frame that wants
+// landmarks).
 #pragma once
 
 #include <cstdint>
