@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "effects/CrowdTrackReach.h"
+#include "effects/NetworkPoseSource.h"
 #include "effects/QeltTessivalineSource.h"
 #include "ffgl/FFGLPluginInfo.h"
 #include "VyrVersion.h"
@@ -38,6 +40,8 @@ Qelt_Tessivaline::Qelt_Tessivaline() {
     SetupFramework(kQeltTessivalineSource, /*make3D=*/true, /*autoMaterial=*/9, /*maskDefault=*/0);
     // Behind the framework's parameters, so that every earlier index stays.
     AddParam(ParamOption::Create("Pose", {"Box", "Network"}, 0));
+    // Asked for landmarks only with "Pose" at "Network": in "Box" it makes nothing.
+    SetPoseSource(std::make_unique<vyrfx::NetworkPoseSource>());
 }
 
 void Qelt_Tessivaline::applyEffectUniforms() {

@@ -48,6 +48,9 @@ started=$SECONDS
 # photo:      messi5.jpg, 8 frames of the still (the matte settles in the first few).
 # street:     vtest.avi's first 90 frames (9 s at 10 fps: the background is learnt by then),
 #             cropped to the path where people walk.
+# photo-alpha, street-alpha: the same through Vyr Alpha in front (its defaults), which hands the
+#             plug-in the people with their matte; the plug-in's settings then go to the second
+#             plug-in of the chain.
 mkdir -p "$work/performers_all" "$work/performers"
 "$host" synth -q -y -o "$work/performers_all/p_%04d.png" --size 240x135 --frames 46 --people 3 --seed 1
 for frame in $(seq 20 45); do
@@ -57,25 +60,25 @@ done
 input_file() {
   case "$1" in
     performers) echo "$work/performers/p_%04d.png" ;;
-    photo) echo "$samples/messi5.jpg" ;;
-    street) echo "$samples/vtest.avi" ;;
+    photo | photo-alpha) echo "$samples/messi5.jpg" ;;
+    street | street-alpha) echo "$samples/vtest.avi" ;;
   esac
 }
 input_frames() {
-  case "$1" in performers) echo 26 ;; photo) echo 8 ;; street) echo 90 ;; esac
+  case "$1" in performers) echo 26 ;; photo | photo-alpha) echo 8 ;; street | street-alpha) echo 90 ;; esac
 }
 # ffmpeg filter that brings a rendered frame to the gallery's size.
 input_framing() {
   case "$1" in
     performers) echo "scale=240:135:flags=area" ;;
-    photo) echo "scale=240:150:flags=area" ;;
-    street) echo "crop=480:270:150:40,scale=240:135:flags=area" ;;
+    photo | photo-alpha) echo "scale=240:150:flags=area" ;;
+    street | street-alpha) echo "crop=480:270:150:40,scale=240:135:flags=area" ;;
   esac
 }
 # The frame an event is pressed at, for each input: the strip shows the frame before it, the
 # frame after it and the last frame.
 press_frame() {
-  case "$1" in performers) echo 15 ;; photo) echo 4 ;; street) echo 80 ;; esac
+  case "$1" in performers) echo 15 ;; photo | photo-alpha) echo 4 ;; street | street-alpha) echo 80 ;; esac
 }
 
 # ---------------------------------------------------------------- reading `ffglhost info`
@@ -150,9 +153,10 @@ render() {
 render_now() {
   local out="$1" plugin="$2" input="$3" wanted="$4"
   shift 4
-  local sets=() setting
-  for setting in "$@"; do sets+=(--set "$setting"); done
-  "$host" render "$plugin" -q -y -i "$(input_file "$input")" -n "$(input_frames "$input")" \
+  local sets=() setting plugins=("$plugin") prefix=""
+  if [[ "$input" == *-alpha ]]; then plugins=("$plugin_dir/Vyr_Alpha.so" "$plugin"); prefix="2:"; fi
+  for setting in "$@"; do sets+=(--set "$prefix$setting"); done
+  "$host" render "${plugins[@]}" -q -y -i "$(input_file "$input")" -n "$(input_frames "$input")" \
     -o "$out/f_%04d.png" "${sets[@]}" </dev/null
   local pair frame picture
   for pair in $wanted; do
@@ -251,7 +255,21 @@ describe_plugin() {
       render "$file" "$input" "$((press - 1))=${pictures[0]} $((press + 1))=${pictures[1]} $last=${pictures[2]}" \
         "${setup[@]}" "$name=off:$((press - 1)),on:$press,off:$((press + 1))"
     else
-      for value in "${values[@]}"; do
+      # Several inputs ("photo-alpha+street-alpha"): each value on each, the input named under
+      # the picture.
+      local inputs=() strip_values=() strip_captions=() each i
+      IFS='+' read -r -a inputs <<<"$input"
+      for each in "${inputs[@]}"; do
+        for i in "${!values[@]}"; do
+          strip_values+=("$each=${values[$i]}")
+          if [ ${#inputs[@]} -gt 1 ]; then strip_captions+=("${captions[$i]}, ${each%-alpha}"); else strip_captions+=("${captions[$i]}"); fi
+        done
+      done
+      captions=("${strip_captions[@]}")
+      local pair
+      for pair in "${strip_values[@]}"; do
+        input="${pair%%=*}"
+        value="${pair#*=}"
         local settings=("${setup[@]}")
         if [ "$type" = option ] && [ "$value" = "$default" ]; then :
         elif [ "$type" = standard ] && same_number "$value" "$default"; then :

@@ -14,9 +14,10 @@
 
 namespace vyrfx {
 
-// Pose runs started per frame at most: one run of the landmark network costs about as much as
-// a whole frame of the effect on a software rasteriser, so one a frame keeps Network mode
-// within twice Box mode's frame time there.
+// Pose runs started per frame at most: one run of the landmark network takes 60 to 95 ms on
+// llvmpipe with two threads (bench/pose/pose_bench), about half of the effect's whole 1280x720
+// frame there; with one a frame that frame is 1.4 to 1.5 times Box mode's (pose_frame_bench),
+// and a second would pass twice.
 constexpr int kPoseRunsPerFrame = 1;
 // A person is read only while the effect draws overlays for them: box at least this high (the
 // picture is 1 high).
