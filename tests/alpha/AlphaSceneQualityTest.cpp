@@ -219,7 +219,7 @@ class AlphaGhost : public AlphaModuleTest {};
 // touches it), the place is empty once the matte covers under 2 % of it; it must be empty within
 // a second and stay so for the two seconds followed.
 // Measured: the matte covers 0.74 of him while he stands; his place is not empty two seconds
-// after he left it (0.48 of it still covered); followed for longer, it empties 20.6 s after.
+// after he left it (0.48 of it still covered); followed for longer, it empties 19.1 s after.
 TEST_F(AlphaGhost, DISABLED_APlaceLeftIsEmptyWithinASecond) {
     constexpr int kWidth = 960, kHeight = 540, kStandingFrames = 15, kFramesAfterLeaving = 60;
     constexpr double kFramesPerSecond = 30.0, kEmptyBelow = 0.02;
