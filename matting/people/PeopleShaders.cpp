@@ -55,9 +55,12 @@ void main()
 // zoomed-in network answers beside them (a chimney, a sign) would be carried along the pan.
 // Green is how far this frame's answer can be trusted at once (0 to 1), which the gather uses
 // to follow it or to keep the previous matte: full where an answer read this frame covers the
-// point, or where no person is followed at all; where only the background speaks inside a crop,
-// only as far as it sees a person (its "no person" misses the people its shadow test drops, whom
-// the crop's last answer found); where only a moved, older answer speaks, half.
+// point, or where no person is followed at all. Inside crops whose answers are all older, on a
+// still camera the background speaks, and only as far as it sees a person (its "no person"
+// misses the people its shadow test drops, and those it learnt standing still, whom the crop's
+// last answer found): from half where a crop's person has moved since (a shift of 0.02 of its
+// crop or more), from nothing where they all stand still, so that the matte holds them; on a
+// moving camera, where the moved older answers speak, half.
 const char* const kCropMergeFragment = R"(#version 410 core
 uniform sampler2D slots[9];
 uniform vec4 slotView[9];
@@ -72,7 +75,7 @@ out vec4 fragColor;
 void main()
 {
     float person = 0.0;
-    bool inside = false, freshInside = false;
+    bool inside = false, freshInside = false, movingInside = false;
     for (int i = 0; i < 9; ++i) {
         if (i >= slotCount) break;
         vec2 p = uv - slotShift[i];
@@ -81,12 +84,13 @@ void main()
         if (backgroundTrust < 0.5 && (any(lessThan(p, slotPeople[i].xy)) || any(greaterThan(p, slotPeople[i].zw)))) continue;
         inside = true;
         freshInside = freshInside || slotFresh[i];
+        movingInside = movingInside || length(slotShift[i] / slotView[i].zw) >= 0.02;
         if (slotFresh[i] || backgroundTrust < 0.5) person = max(person, texture(slots[i], vec2(q.x, 1.0 - q.y)).r);
     }
     float learnt = backgroundTrust * texture(background, uv).r;
     if (inside) person = max(person, learnt);
     float trust = 1.0;
-    if (inside && !freshInside) trust = backgroundTrust < 0.5 ? 0.5 : mix(0.5, 1.0, smoothstep(0.5, 0.9, learnt));
+    if (inside && !freshInside) trust = backgroundTrust < 0.5 ? 0.5 : mix(movingInside ? 0.5 : 0.0, 1.0, smoothstep(0.5, 0.9, learnt));
     fragColor = vec4(person, trust, 0.0, 1.0);
 }
 )";

@@ -602,6 +602,9 @@ const MergeCase kMergeCases[] = {
     {"StillCamera_StaleCropsGiveOnlyTheBackground",
      {{{0.113, 0.217, 0.497, 0.503}, 0.0, 0.0, true}, {{0.353, 0.297, 0.451, 0.613}, 0.0713, -0.0517, false}},
      1.0f},
+    {"StillCamera_TheOlderAnswersOfPeopleStandingStillAreHeld",
+     {{{0.113, 0.217, 0.497, 0.503}, 0.0031, 0.0, false}, {{0.353, 0.297, 0.451, 0.613}, 0.0, -0.0043, false}},
+     1.0f},
     {"StillCamera_CropPastTheFrameEdgesWithTheBackground", {{{-0.213, -0.157, 0.503, 0.611}, 0.0217, 0.0, true}}, 1.0f},
     {"StillCamera_NoCropNoBackground", {}, 1.0f},
     {"MovingCamera_NineCrops", NineTiles(), 0.0f},
@@ -618,7 +621,7 @@ const MergeCase kMergeCases[] = {
 Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, const Picture& background, int x, int y) {
     const double u = CentreOf(x, kMergeWidth), v = CentreOf(y, kMergeHeight);
     double person = 0.0, step = 0.0;
-    bool inside = false, freshInside = false, decided = true;
+    bool inside = false, freshInside = false, movingInside = false, decided = true;
     for (std::size_t i = 0; i < row.answers.size(); ++i) {
         const KeptAnswer& kept = row.answers[i];
         const double px = u - kept.shiftX, py = v - kept.shiftY;
@@ -634,6 +637,8 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
         }
         inside = true;
         freshInside = freshInside || kept.fresh;
+        // Its person moved since the answer was read: by 0.02 of the crop's side or more.
+        movingInside = movingInside || std::hypot(kept.shiftX / kept.view.width, kept.shiftY / kept.view.height) >= 0.02;
         // On a still camera only the answers read this frame count; on a moving one all of them.
         if (!kept.fresh && row.backgroundTrust >= 0.5f) continue;
         // The answer's rows run from the top of its view.
@@ -649,16 +654,18 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
     }
     // How far the answer can be followed at once: fully, unless the point lies only in crops
     // whose answers are older than this frame; then half on a moving camera, and on a still one
-    // a half more as far as the background sees a person (a smoothstep from 0.5 to 0.9).
+    // from half (a crop's person moved since) or nothing (they all stand still) up to full as far
+    // as the background sees a person (a smoothstep from 0.5 to 0.9).
     double trust = 1.0, trustAllowed = 0.0;
     if (inside && !freshInside) {
         if (row.backgroundTrust < 0.5f) {
             trust = 0.5;
         } else {
             const double t = std::clamp((row.backgroundTrust * learnt.value[0] - 0.5) / 0.4, 0.0, 1.0);
-            trust = 0.5 + 0.5 * t * t * (3.0 - 2.0 * t);
-            // The smoothstep's steepest slope, 1.5 / 0.4, halved.
-            trustAllowed = kFloatError + 1.875 * kWeightError * row.backgroundTrust * learnt.step;
+            const double floor = movingInside ? 0.5 : 0.0;
+            trust = floor + (1.0 - floor) * t * t * (3.0 - 2.0 * t);
+            // The smoothstep's steepest slope, 1.5 / 0.4, times what it spans.
+            trustAllowed = kFloatError + 3.75 * (1.0 - floor) * kWeightError * row.backgroundTrust * learnt.step;
         }
     }
     Expected e;
