@@ -151,19 +151,20 @@ class AlphaCrowdQualityChain : public AlphaModuleTest {};
 
 // The shipped defaults (Auto) as a user gets them, beside Smooth Time 0, which follows every
 // frame: the smoothing must lose no one that Smooth Time 0 finds, and steady the matte where
-// there is no person. Measured: defaults IoU 0.700, coverage 0.861, 0.18 people missed a frame,
-// flicker 0.00472; Smooth Time 0 IoU 0.690, coverage 0.849, 0.18 missed, flicker 0.00523. The
-// missed are two people walking together far up the road (about 50 pixels tall) and a man
-// standing still behind the sign.
+// there is no person. Measured: defaults IoU 0.738, coverage 0.900, 0.03 people missed a frame,
+// 0.049 of the matte false, flicker 0.00384; Smooth Time 0 IoU 0.739, coverage 0.886, 0.03
+// missed, 0.056 false, flicker 0.00426. What is missed, in two frames: a man standing still
+// behind the sign; what is false: the tripod's head and the edges of walkers' older answers.
 TEST_F(AlphaCrowdQuality, StreetClipAtTheDefaults) {
     const std::vector<StreetScore> scores = ScoreTheStreet(module, {{}, {{kSmoothTime, 0.0f}}});
     ASSERT_EQ(scores.size(), 2u);
     const StreetScore &defaults = scores[0], &unsmoothed = scores[1];
     defaults.Print("defaults");
     unsmoothed.Print("Smooth Time 0");
-    EXPECT_GE(defaults.Iou(), 0.62);
+    EXPECT_GE(defaults.Iou(), 0.65);
     EXPECT_GE(defaults.Coverage(), 0.85);
-    EXPECT_LE(defaults.MissedPerFrame(), 0.2);
+    EXPECT_LE(defaults.MissedPerFrame(), 0.1);
+    EXPECT_LE(defaults.FalseShare(), 0.06);
     EXPECT_LE(defaults.MissedPerFrame(), unsmoothed.MissedPerFrame());
     EXPECT_LT(defaults.Flicker(), unsmoothed.Flicker());
 }
@@ -227,8 +228,8 @@ TEST_F(AlphaCrowdQualityChain, TheEffectGetsTheStreetsPeople) {
     }
     input->release();
     between->release();
-    // Measured: 0.594 (the effect's bodies are its own soft shapes around the matte it is given;
-    // Vyr Alpha's matte alone covers 0.85).
+    // Measured: the effect's alpha 0.656 (its bodies are its own soft shapes around the matte it
+    // is given, and it keys them above its own threshold), Vyr Alpha's matte 0.900.
     std::printf("[ measured ] Vyr Alpha (default) > Vyr Tessivaline: the effect's alpha covers %.3f of MOG2's people, "
                 "Vyr Alpha's matte %.3f\n",
                 coverage / compared, matteCoverage / compared);
@@ -294,8 +295,8 @@ TEST_F(AlphaMovingCamera, SmallPeopleOnAPanningStreet) {
         ++compared;
     }
     input->release();
-    // Measured: 0.635. Lost: the footballer's kicking legs and ball (the network reads them
-    // only in the photograph's own context), a chimney the network takes for a person in its
+    // Measured: 0.616. Lost: the footballer's kicking legs and ball (the network reads them
+    // only in the photograph's own context), a gable the network takes for a person in its
     // crop, and the edges of answers moved with their person between reads.
     std::printf("[ measured ] moving camera, four people a quarter of the frame tall: mean IoU %.3f over %d frames\n",
                 iou / compared, compared);

@@ -492,8 +492,7 @@ class AlphaStreetDropouts : public AlphaModuleTest {};
 // The street clip from its start, frames 0 to 179 followed: no person MOG2 finds (as the crowd
 // test cleans its foreground) who is at least half covered by the matte in a frame, and again
 // within five frames (half a second of the clip), is under a fifth covered in between.
-// Measured: 1 dropout among 39 people followed, frame 178 (a person at the left edge of the
-// road); before freed crops kept their answers for six frames and joined groups kept the crop
+// Measured: 1 dropout among 39 people followed, frame 178 (the person at (237, 201)); before freed crops kept their answers for six frames and joined groups kept the crop
 // that held most of them, 7. Disabled until there are none.
 TEST_F(AlphaStreetDropouts, DISABLED_NoOneHeldIsLostForAFewFrames) {
     constexpr int kFrames = 180, kGap = 5;
