@@ -6,7 +6,7 @@
 Runs `FFGLHOST info PLUGIN` for each plug-in and fails, naming the parameter, when a parameter
 has no row in the page's table or no strip of pictures, when a row's range or default differs
 from the plug-in's, when a row or a strip names a parameter the plug-in no longer has, when an
-option's strip has not one picture per choice, or when a picture the page links is missing.
+option's strip has not one picture per choice (for each of the inputs it is shown on), or when a picture the page links is missing.
 scripts/make-gallery.sh writes the page; run it again after changing a parameter.
 """
 import dataclasses
@@ -174,7 +174,7 @@ def check(page_text, plugins, folder):
                 pictures = section.strips[strip_name]
                 if not pictures:
                     faults.append(f"{where}: its strip has no pictures")
-                elif parameter.type == "option" and len(pictures) != len(parameter.options):
+                elif parameter.type == "option" and len(pictures) % len(parameter.options) != 0:
                     faults.append(f"{where}: {len(parameter.options)} options, {len(pictures)} pictures")
         for name in section.rows:
             if name not in known:
