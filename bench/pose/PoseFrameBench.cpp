@@ -271,11 +271,15 @@ void Lag(int people, double speed) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
+#ifdef _WIN32
+    _putenv_s("FX_OFFLINE_RENDER", "1");
+#else
     setenv("FX_OFFLINE_RENDER", "1", 1);
+#endif
     std::string error;
-    auto context = headless::GlContext::createEgl(error);
+    auto context = headless::GlContext::createDefault(error);
     if (!context || !context->makeCurrent()) {
-        std::fprintf(stderr, "no EGL context: %s\n", error.c_str());
+        std::fprintf(stderr, "no GL context: %s\n", error.c_str());
         return 1;
     }
     if (!host::EnsureGlEntryPoints()) {
