@@ -1,7 +1,5 @@
 #include "network/PoseRunner.h"
 
-#include <cstring>
-
 #include "ffglex/ScopedBindings.h"
 #include "network/PoseShaders.h"
 #include "network/runtime/FloatTexture.h"
@@ -15,7 +13,6 @@ namespace {
 constexpr int kLandmarkValues = kPoseLandmarks * kPoseLandmarkValues;
 constexpr int kLandmarkTexels = (kLandmarkValues + 3) / 4;
 constexpr int kAnswerTexels = kLandmarkTexels + 1;  // then the flag's
-constexpr GLsizeiptr kAnswerBytes = kAnswerTexels * 4 * sizeof(float);
 
 // The answers' tensors of a pose landmark network, or false.
 bool FindAnswers(const NetworkDescription& pose, int& landmarks, int& flag, int& inputSize) {
@@ -96,11 +93,7 @@ bool PoseRunner::Initialise(const NetworkDescription& pose) {
     }
     if (made) {
         PackBufferGuard guard;
-        for (Read& read : reads) {
-            glGenBuffers(1, &read.buffer);
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
-            glBufferData(GL_PIXEL_PACK_BUFFER, kAnswerBytes, nullptr, GL_STREAM_READ);
-        }
+        for (Read& read : reads) read.readback.Reserve(kAnswerTexels, 1);
     }
     if (!made) {
         const std::string reason = error;
@@ -119,9 +112,9 @@ void PoseRunner::Release() {
     copyProgram.Release();
     quad.Release();
     for (Read& read : reads) {
-        if (read.fence) glDeleteSync(read.fence);
-        if (read.buffer) glDeleteBuffers(1, &read.buffer);
-        read = Read{};
+        read.readback.Release();
+        read.tag = 0;
+        read.crop = PoseCrop{};
     }
     if (answersFramebuffer) glDeleteFramebuffers(1, &answersFramebuffer);
     if (answers) glDeleteTextures(1, &answers);
@@ -168,14 +161,7 @@ bool PoseRunner::Run(GLuint source, int pictureWidth, int pictureHeight, const P
     glBindTexture(GL_TEXTURE_2D, runner.Activation(flagTensor).texture);
     quad.Draw();
 
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, answersFramebuffer);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
-    GLint alignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, nextRead, kAnswerTexels, 1, GL_RGBA, GL_FLOAT, nullptr);
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    read.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    read.readback.IssueRows(answersFramebuffer, nextRead, kAnswerTexels, 1, 0);
     read.tag = tag;
     read.crop = crop;
     nextRead = (nextRead + 1) % kReadsInFlight;
@@ -186,19 +172,12 @@ bool PoseRunner::Run(GLuint source, int pictureWidth, int pictureHeight, const P
 PoseRunner::PollResult PoseRunner::Poll(PoseAnswer& answer) {
     if (inFlight == 0) return PollResult::Idle;
     Read& read = reads[(nextRead - inFlight + kReadsInFlight) % kReadsInFlight];
-    const GLenum status = glClientWaitSync(read.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
-    if (status == GL_TIMEOUT_EXPIRED) return PollResult::Pending;
-    glDeleteSync(read.fence);
-    read.fence = nullptr;
-    --inFlight;
-    if (status == GL_WAIT_FAILED) return PollResult::Dropped;
     PackBufferGuard guard;
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
-    const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, kAnswerBytes, GL_MAP_READ_BIT);
-    if (!mapped) return PollResult::Dropped;
-    float values[kAnswerTexels * 4];
-    std::memcpy(values, mapped, sizeof values);
-    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    const ffglex::FieldReadback::PollResult polled = read.readback.Poll();
+    if (polled == ffglex::FieldReadback::PollResult::Pending) return PollResult::Pending;
+    --inFlight;
+    if (polled == ffglex::FieldReadback::PollResult::Dropped) return PollResult::Dropped;
+    const float* values = read.readback.Pixels().data();
     answer.tag = read.tag;
     answer.crop = read.crop;
     answer.inputSize = inputSize;

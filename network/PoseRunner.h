@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ffglex/FieldReadback.h"
 #include "ffglex/ScreenQuad.h"
 #include "ffglex/ShaderProgram.h"
 #include "network/NetworkWarmup.h"
@@ -101,8 +102,7 @@ public:
 
 private:
     struct Read {
-        GLuint buffer = 0;
-        GLsync fence = nullptr;
+        ffglex::FieldReadback readback;
         std::uint32_t tag = 0;
         PoseCrop crop;
     };

@@ -52,7 +52,7 @@ void BlobFX::analyseFrame() {
     GLint savedPackBuffer = 0;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &savedPackBuffer);
 
-    if (readback.InFlight() && readback.Poll() == vyrfx::FieldReadback::PollResult::Completed) {
+    if (readback.InFlight() && readback.Poll() == ffglex::FieldReadback::PollResult::Completed) {
         analyser.Analyse(readback.Pixels().data(), readback.ReadWidth(), readback.ReadHeight(), readback.Channel(),
                          ParamValueOr("Threshold", kFallbackThreshold), ParamValueOr("Max_Blobs", kFallbackMaxBlobs),
                          heldDetections);

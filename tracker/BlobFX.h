@@ -13,7 +13,7 @@
 #include "framework/FXBase.h"
 #include "tracker/BlobAnalysis.h"
 #include "tracker/BlobTracker.h"
-#include "tracker/FieldReadback.h"
+#include "ffglex/FieldReadback.h"
 #include "tracker/PoseSource.h"
 #include "tracker/PoseTracker.h"
 
@@ -56,7 +56,7 @@ private:
     Source ChooseSource() const;
     void UpdateTracks();
 
-    vyrfx::FieldReadback readback;
+    ffglex::FieldReadback readback;
     vyrfx::BlobAnalyser analyser;
     vyrfx::BlobTracker tracker;
     std::vector<vyrfx::BlobDetection> heldDetections;

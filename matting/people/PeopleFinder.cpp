@@ -113,7 +113,7 @@ float PeopleFinder::BackgroundTrust() const {
 }
 
 void PeopleFinder::TakeRead() {
-    const bool completed = readback.InFlight() && readback.Poll() == vyrfx::FieldReadback::PollResult::Completed;
+    const bool completed = readback.InFlight() && readback.Poll() == ffglex::FieldReadback::PollResult::Completed;
     if (!completed) return;
     ++readsTaken;
     const int width = readback.ReadWidth(), height = readback.ReadHeight();

@@ -24,7 +24,7 @@
 #include "matting/people/CropPlanner.h"
 #include "matting/people/PeopleShaders.h"
 #include "tracker/BlobAnalysis.h"
-#include "tracker/FieldReadback.h"
+#include "ffglex/FieldReadback.h"
 
 namespace matting {
 
@@ -81,7 +81,7 @@ private:
     MatteTarget slotResults[kCropSlots + 2];
     ffglex::ShaderProgram evidenceProgram, fieldProgram, mergeProgram;
     ffglex::ScreenQuad quad;
-    vyrfx::FieldReadback readback;
+    ffglex::FieldReadback readback;
     vyrfx::BlobAnalyser analyser;
     std::vector<vyrfx::BlobDetection> detections;
     std::vector<FrameBox> regions;

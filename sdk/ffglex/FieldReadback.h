@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vyrfx {
+namespace ffglex {
 
 class FieldReadback {
 public:
@@ -25,6 +25,12 @@ public:
     // Starts a read of `framebuffer` (width x height RGBA floats); `channel` is remembered for
     // the analysis. Leaves the buffer bound to GL_PIXEL_PACK_BUFFER.
     void Issue(GLuint framebuffer, int width, int height, int channel);
+    // The same for the rows from `firstRow` on.
+    void IssueRows(GLuint framebuffer, int firstRow, int width, int height, int channel);
+    // Makes the buffer for reads of width x height now rather than at the first read (a caller
+    // that makes its objects before its first frame). Leaves the buffer bound to
+    // GL_PIXEL_PACK_BUFFER.
+    void Reserve(int width, int height);
     // Deletes the fence and the buffer; a read in flight is abandoned.
     void Release();
 
@@ -43,4 +49,4 @@ private:
     int channel = 0;
 };
 
-}  // namespace vyrfx
+}  // namespace ffglex

@@ -1,10 +1,10 @@
-#include "tracker/FieldReadback.h"
+#include "ffglex/FieldReadback.h"
 
 #include <cstring>
 
 #include "ffglex/ScopedBindings.h"
 
-namespace vyrfx {
+namespace ffglex {
 namespace {
 constexpr std::int64_t kBytesPerPixel = 16;  // RGBA, 32-bit floats
 }
@@ -27,6 +27,10 @@ FieldReadback::PollResult FieldReadback::Poll() {
 }
 
 void FieldReadback::Issue(GLuint framebuffer, int width, int height, int readChannel) {
+    IssueRows(framebuffer, 0, width, height, readChannel);
+}
+
+void FieldReadback::Reserve(int width, int height) {
     if (buffer == 0) glGenBuffers(1, &buffer);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
     const std::int64_t bytes = static_cast<std::int64_t>(width) * height * kBytesPerPixel;
@@ -34,12 +38,16 @@ void FieldReadback::Issue(GLuint framebuffer, int width, int height, int readCha
         glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
         bufferSize = bytes;
     }
+}
+
+void FieldReadback::IssueRows(GLuint framebuffer, int firstRow, int width, int height, int readChannel) {
+    Reserve(width, height);
     {
-        ffglex::ScopedFBOBinding binding(framebuffer, ffglex::ScopedFBOBinding::Target::Read);
+        ScopedFBOBinding binding(framebuffer, ScopedFBOBinding::Target::Read);
         GLint previousAlignment = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, nullptr);
+        glReadPixels(0, firstRow, width, height, GL_RGBA, GL_FLOAT, nullptr);
         glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
     }
     fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -56,4 +64,4 @@ void FieldReadback::Release() {
     bufferSize = 0;
 }
 
-}  // namespace vyrfx
+}  // namespace ffglex
