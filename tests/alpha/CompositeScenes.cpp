@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ReferenceNetwork.h"
+#include "ReferenceProbability.h"
 #include "matting/PersonSegmenter.h"
 
 namespace vyrtest::alpha {
@@ -38,20 +39,7 @@ cv::Mat CutOut(const std::string& path, const cv::Rect& within) {
 }
 
 cv::Mat PersonProbability(const cv::Mat& photo) {
-    const matting::NetworkDescription& network = matting::NetworkForFrame(photo.cols, photo.rows);
-    const matting::PlaneShape shape = matting::ShapeOf(network.Tensor(network.input));
-    cv::Mat modelInput;
-    cv::resize(photo, modelInput, cv::Size(shape.width, shape.height), 0, 0, cv::INTER_AREA);
-    vyrtest::RefTensor input(shape.height, shape.width, 3);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x)
-            for (int c = 0; c < 3; ++c) input.At(y, x, c) = modelInput.at<cv::Vec3b>(y, x)[2 - c] / 255.0;
-    const vyrtest::RefTensor probability = vyrtest::RunReferenceNetwork(network, input)[network.output];
-    cv::Mat plane(shape.height, shape.width, CV_32F);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x) plane.at<float>(y, x) = static_cast<float>(probability.At(y, x, 0));
-    cv::resize(plane, plane, photo.size(), 0, 0, cv::INTER_LINEAR);
-    return plane;
+    return vyrtest::ReferenceProbability(matting::NetworkForFrame(photo.cols, photo.rows), photo);
 }
 
 cv::Mat CutOut(const cv::Mat& picture, const cv::Rect& within) {

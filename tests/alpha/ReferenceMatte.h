@@ -10,6 +10,7 @@
 
 #include "AlphaModule.h"
 #include "ReferenceNetwork.h"
+#include "ReferenceProbability.h"
 #include "matting/PersonSegmenter.h"
 
 namespace vyrtest::alpha {
@@ -47,19 +48,9 @@ inline Mask ProbabilityAbove(const cv::Mat& probability, int width, int height) 
 inline Mask ReferenceMatte(const Picture& picture, const matting::NetworkDescription*& network) {
     const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
     network = &matting::NetworkForFrame(width, height);
-    const matting::PlaneShape shape = matting::ShapeOf(network->Tensor(network->input));
-    cv::Mat modelInput;
-    cv::resize(ToMat(picture), modelInput, cv::Size(shape.width, shape.height), 0, 0, cv::INTER_AREA);
-    vyrtest::RefTensor input(shape.height, shape.width, 3);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                input.At(y, x, c) = static_cast<float>(modelInput.at<cv::Vec4b>(y, x)[c] / 255.0);
-    const vyrtest::RefTensor probability = vyrtest::RunReferenceNetwork(*network, input)[network->output];
-    cv::Mat plane(shape.height, shape.width, CV_32F);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x) plane.at<float>(y, x) = static_cast<float>(probability.At(y, x, 0));
-    return ProbabilityAbove(plane, width, height);
+    cv::Mat bgr;
+    cv::cvtColor(ToMat(picture), bgr, cv::COLOR_RGBA2BGR);
+    return ProbabilityAbove(vyrtest::ReferenceProbability(*network, bgr), width, height);
 }
 
 }  // namespace vyrtest::alpha

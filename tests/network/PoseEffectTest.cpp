@@ -28,6 +28,7 @@
 #include "GlTestSupport.h"
 #include "InProcessEffect.h"
 #include "ReferenceNetwork.h"
+#include "ReferenceProbability.h"
 #include "SyntheticCrowd.h"
 #include "TfliteFloat64.h"
 #include "effects/CrowdPoseGeometry.h"
@@ -95,19 +96,7 @@ struct Picture {
 bool MattedPhotograph(const std::string& path, const std::string& png, Picture& picture) {
     const cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
     if (photo.empty()) return false;
-    const network::NetworkDescription& network = network::GeneralSegmentationNetwork();
-    const network::PlaneShape shape = network::ShapeOf(network.Tensor(network.input));
-    cv::Mat modelInput;
-    cv::resize(photo, modelInput, cv::Size(shape.width, shape.height), 0, 0, cv::INTER_AREA);
-    vyrtest::RefTensor input(shape.height, shape.width, 3);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x)
-            for (int c = 0; c < 3; ++c) input.At(y, x, c) = modelInput.at<cv::Vec3b>(y, x)[2 - c] / 255.0;
-    const vyrtest::RefTensor probability = vyrtest::RunReferenceNetwork(network, input)[network.output];
-    cv::Mat plane(shape.height, shape.width, CV_32F);
-    for (int y = 0; y < shape.height; ++y)
-        for (int x = 0; x < shape.width; ++x) plane.at<float>(y, x) = static_cast<float>(probability.At(y, x, 0));
-    cv::resize(plane, plane, photo.size(), 0, 0, cv::INTER_LINEAR);
+    const cv::Mat plane = vyrtest::ReferenceProbability(network::GeneralSegmentationNetwork(), photo);
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(plane > 0.5f, labels, stats, centroids);
     int largest = 0;
