@@ -704,7 +704,11 @@ RefTensor CraftedNetwork::RandomInput(double range) {
 // [SECTION] Pictures
 // ---------------------------------------------------------------------------------------------
 
-RefTensor LoadModelInput(const std::string& path, int height, int width, std::string& error) {
+namespace {
+
+// The picture at `path` in RGB, rows top-down; empty, with the reason in `error`, when it is
+// missing or unreadable.
+cv::Mat ReadRgb(const std::string& path, std::string& error) {
     if (!std::ifstream(path).good()) {
         error = "picture " + path + " is missing (it comes with Debian's opencv-doc package)";
         return {};
@@ -716,6 +720,14 @@ RefTensor LoadModelInput(const std::string& path, int height, int width, std::st
     }
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+}  // namespace
+
+RefTensor LoadModelInput(const std::string& path, int height, int width, std::string& error) {
+    const cv::Mat rgb = ReadRgb(path, error);
+    if (rgb.empty()) return {};
     cv::Mat resized;
     cv::resize(rgb, resized, cv::Size(width, height), 0.0, 0.0, cv::INTER_AREA);
     RefTensor tensor(height, width, 3);
@@ -728,17 +740,8 @@ RefTensor LoadModelInput(const std::string& path, int height, int width, std::st
 }
 
 RefTensor LoadSquareCrop(const std::string& path, double left, double top, double side, int size, std::string& error) {
-    if (!std::ifstream(path).good()) {
-        error = "picture " + path + " is missing (it comes with Debian's opencv-doc package)";
-        return {};
-    }
-    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
-    if (bgr.empty()) {
-        error = "OpenCV cannot read the picture " + path;
-        return {};
-    }
-    cv::Mat rgb;
-    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    const cv::Mat rgb = ReadRgb(path, error);
+    if (rgb.empty()) return {};
     cv::Mat picture;
     rgb.convertTo(picture, CV_64FC3, 1.0 / 255.0);
     // warpAffine puts pixel centres at whole coordinates: input pixel x reads picture coordinate
