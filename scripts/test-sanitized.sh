@@ -59,4 +59,28 @@ done
 selection="^($(IFS='|'; echo "${suites[*]}"))[.]|^PluginClock[.]|^PassTimes[.]"
 
 # One CTest entry per test case, each in its own process: any finding fails that entry.
-ctest --output-on-failure -j2 --timeout 600 -R "$selection"
+if ctest --output-on-failure -j2 --timeout 600 -R "$selection"; then exit 0; fi
+
+# LeakSanitizer's exit-time check stops every thread with a ptrace tracer; now and then that
+# tracer itself crashes ("LeakSanitizer has encountered a fatal error") while Mesa's threads wind
+# down, after the test has passed and before any leak was looked at. Such an entry is run once
+# more, on its own; an entry with any finding, or a failed test, fails the run as it stands.
+tool_crashed=()
+while IFS=: read -r _ name; do
+  output="$(awk -v name="$name" '
+    $0 ~ /Testing: / && substr($0, index($0, "Testing: ") + 9) == name { on = 1; next }
+    on && /^<end of output>/ { exit }
+    on { print }' Testing/Temporary/LastTest.log)"
+  if grep -q "LeakSanitizer has encountered a fatal error" <<<"$output" &&
+     grep -q "^\[  PASSED  \]" <<<"$output" &&
+     ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|\[  FAILED  \]" <<<"$output"; then
+    tool_crashed+=("$name")
+  else
+    echo "test-sanitized: $name failed" >&2
+    exit 1
+  fi
+done < Testing/Temporary/LastTestsFailed.log
+[[ ${#tool_crashed[@]} -gt 0 ]] || exit 1
+echo "test-sanitized: the leak checker's tracer crashed after ${tool_crashed[*]}; running again"
+rerun="^($(printf '%s\n' "${tool_crashed[@]}" | sed 's/[.]/\\./g' | paste -sd'|'))\$"
+ctest --output-on-failure --timeout 600 -R "$rerun"
