@@ -72,6 +72,7 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
             mergeLocations.fresh[i] = glGetUniformLocation(id, ("slotFresh" + index).c_str());
         }
         glUniform1i(glGetUniformLocation(id, "background"), kMergeSlots);
+        glUniform1i(glGetUniformLocation(id, "scanEvidence"), kMergeSlots + 1);
         mergeLocations.count = glGetUniformLocation(id, "slotCount");
         mergeLocations.trust = glGetUniformLocation(id, "backgroundTrust");
     }
@@ -239,6 +240,7 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         glUniform1i(mergeLocations.fresh[unit], 0);
     }
     BindTexture(kMergeSlots, background ? background->texture : 0);
+    BindTexture(kMergeSlots + 1, scanEvidence.texture);
     glUniform1i(mergeLocations.count, count);
     glUniform1f(mergeLocations.trust, background ? BackgroundTrust() : 0.0f);
     quad.Draw();
@@ -261,10 +263,10 @@ void PeopleFinder::Run(const FrameInput& frame, PersonSegmenter& segmenter, cons
     for (const PlannedRun& run : runs) RunView(frame, segmenter, run);
     DrawField(frame, background);
     {
-        // The merge reads ten textures: units 5 to 9 are put back here, 0 to 4 by the caller.
+        // The merge reads eleven textures: units 5 to 10 are put back here, 0 to 4 by the caller.
         ffglex::ScopedTextureBinding unit5(GL_TEXTURE5, GL_TEXTURE_2D, 0), unit6(GL_TEXTURE6, GL_TEXTURE_2D, 0),
             unit7(GL_TEXTURE7, GL_TEXTURE_2D, 0), unit8(GL_TEXTURE8, GL_TEXTURE_2D, 0),
-            unit9(GL_TEXTURE9, GL_TEXTURE_2D, 0);
+            unit9(GL_TEXTURE9, GL_TEXTURE_2D, 0), unit10(GL_TEXTURE10, GL_TEXTURE_2D, 0);
         Merge(background);
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(savedPackBuffer));

@@ -46,21 +46,27 @@ void main()
 // person it follows; the largest answer at each point counts.
 // On a still camera whose learnt background has settled (`backgroundTrust` 1), the crops say
 // where people are and the background says what of the picture they are now: inside the crops,
-// the background's person probability counts, and of the network's answers only those read this
-// frame (`slotFresh`), since a walker moves a good part of their width in the frames an answer
-// waits for its next read. That keeps a person the background's shadow test would drop, and
-// leaves out the background's specks and flutter away from people. On a moving camera, or
-// before the background settles, every kept answer counts, moved with its person, but only on
-// its own people, `slotPeople[i]` (left, bottom, right, top, moved with it too): what the
-// zoomed-in network answers beside them (a chimney, a sign) would be carried along the pan.
+// the background's person probability counts, and the network's answers count only near (within
+// 0.02 of the frame's width and 0.035 of its height) what the scan's own views (`scanEvidence`,
+// above 0.3) or the background (above 0.25) see of a person: a crop, zoomed in on its person, also
+// answers for the tripod or the sign beside them, which neither the scan nor the background
+// confirms. Of those answers, the ones read this frame (`slotFresh`) count everywhere; an older
+// one counts where the background sees a person at the point, and, if its person has not moved
+// since (by less than a twentieth of its crop's side), also where the background sees nobody
+// moving nearby: a person standing still is held between reads, while a walker, who moves a good
+// part of their width in the frames an answer waits for its next read, is not trailed.
+// On a moving camera, or before the background settles, every kept answer counts, moved with its
+// person, but only on its own people, `slotPeople[i]` (left, bottom, right, top, moved with it
+// too): what the zoomed-in network answers beside them (a chimney, a sign) would be carried
+// along the pan.
 // Green is how far this frame's answer can be trusted at once (0 to 1), which the gather uses
 // to follow it or to keep the previous matte: full where an answer read this frame covers the
 // point, or where no person is followed at all. Inside crops whose answers are all older, on a
 // still camera the background speaks, and only as far as it sees a person (its "no person"
 // misses the people its shadow test drops, and those it learnt standing still, whom the crop's
-// last answer found): from half where a crop's person has moved since (a shift of 0.02 of its
-// crop or more), from nothing where they all stand still, so that the matte holds them; on a
-// moving camera, where the moved older answers speak, half.
+// last answer found): from half where a crop's person has moved since, from nothing where they
+// all stand still, so that the matte holds them; on a moving camera, where the moved older
+// answers speak, half.
 const char* const kCropMergeFragment = R"(#version 410 core
 uniform sampler2D slots[9];
 uniform vec4 slotView[9];
@@ -69,11 +75,20 @@ uniform vec4 slotPeople[9];
 uniform bool slotFresh[9];
 uniform int slotCount;
 uniform sampler2D background;
+uniform sampler2D scanEvidence;
 uniform float backgroundTrust;
 in vec2 uv;
 out vec4 fragColor;
 void main()
 {
+    float here = backgroundTrust * texture(background, uv).r;
+    float nearLearnt = 0.0, nearScan = 0.0;
+    for (int k = 0; k < 9; ++k) {
+        vec2 o = vec2(float(k % 3 - 1), float(k / 3 - 1)) * vec2(0.02, 0.035);
+        nearLearnt = max(nearLearnt, texture(background, uv + o).r);
+        nearScan = max(nearScan, texture(scanEvidence, uv + o).r);
+    }
+    nearLearnt *= backgroundTrust;
     float person = 0.0;
     bool inside = false, freshInside = false, movingInside = false;
     for (int i = 0; i < 9; ++i) {
@@ -81,16 +96,23 @@ void main()
         vec2 p = uv - slotShift[i];
         vec2 q = (p - slotView[i].xy) / slotView[i].zw;
         if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) continue;
-        if (backgroundTrust < 0.5 && (any(lessThan(p, slotPeople[i].xy)) || any(greaterThan(p, slotPeople[i].zw)))) continue;
+        bool ownPeople = all(greaterThanEqual(p, slotPeople[i].xy)) && all(lessThanEqual(p, slotPeople[i].zw));
+        bool moving = length(slotShift[i] / slotView[i].zw) >= 0.05;
+        bool counts = true;
+        if (backgroundTrust < 0.5) {
+            if (!ownPeople) continue;
+        } else {
+            if (nearScan < 0.3 && nearLearnt < 0.25) continue;
+            counts = slotFresh[i] || here >= 0.25 || (!moving && nearLearnt < 0.25);
+        }
         inside = true;
         freshInside = freshInside || slotFresh[i];
-        movingInside = movingInside || length(slotShift[i] / slotView[i].zw) >= 0.02;
-        if (slotFresh[i] || backgroundTrust < 0.5) person = max(person, texture(slots[i], vec2(q.x, 1.0 - q.y)).r);
+        movingInside = movingInside || moving;
+        if (counts) person = max(person, texture(slots[i], vec2(q.x, 1.0 - q.y)).r);
     }
-    float learnt = backgroundTrust * texture(background, uv).r;
-    if (inside) person = max(person, learnt);
+    if (inside) person = max(person, here);
     float trust = 1.0;
-    if (inside && !freshInside) trust = backgroundTrust < 0.5 ? 0.5 : mix(movingInside ? 0.5 : 0.0, 1.0, smoothstep(0.5, 0.9, learnt));
+    if (inside && !freshInside) trust = backgroundTrust < 0.5 ? 0.5 : mix(movingInside ? 0.5 : 0.0, 1.0, smoothstep(0.5, 0.9, here));
     fragColor = vec4(person, trust, 0.0, 1.0);
 }
 )";

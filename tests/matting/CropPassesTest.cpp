@@ -537,15 +537,31 @@ constexpr int kBackgroundWidth = 24, kBackgroundHeight = 16;
 
 // The background's person probability: a smooth field with a bright block inside the crops of
 // the still-camera cases and another far from every crop (specks the merge must leave out).
+// The learnt background's person probability, read texel by texel (nearest): values well away
+// from the merge's thresholds (0.25 for a person nearby or here), so that every texel's answer is
+// decided, in stripes and two patches of certainty.
 Picture CraftedBackground() {
+    constexpr float kLevels[] = {0.1f, 0.4f, 0.7f, 0.1f, 0.1f};
     Picture background = BlankPicture(kBackgroundWidth, kBackgroundHeight);
     for (int y = 0; y < kBackgroundHeight; ++y)
         for (int x = 0; x < kBackgroundWidth; ++x) {
-            double p = 0.35 + 0.3 * std::sin(0.7 * x) * std::sin(0.5 * y + 0.4);
-            if ((x >= 6 && x <= 9 && y >= 5 && y <= 8) || (x >= 20 && y >= 13)) p = 1.0;
-            background.Put(x, y, {static_cast<float>(p), 0.6f, 0.2f, 1.0f});
+            float p = kLevels[(x / 3 + y / 2) % 5];
+            if ((x >= 6 && x <= 9 && y >= 5 && y <= 8) || (x >= 20 && y >= 13)) p = 1.0f;
+            background.Put(x, y, {p, 0.6f, 0.2f, 1.0f});
         }
     return background;
+}
+
+// The scan's own evidence, read texel by texel: two places where the scan saw a person (0.6),
+// little elsewhere (0.1); the threshold is 0.3.
+Picture CraftedScanEvidence() {
+    Picture scan = BlankPicture(kBackgroundWidth, kBackgroundHeight);
+    for (int y = 0; y < kBackgroundHeight; ++y)
+        for (int x = 0; x < kBackgroundWidth; ++x) {
+            const bool seen = (x >= 3 && x <= 8 && y >= 2 && y <= 11) || (x >= 14 && x <= 17 && y >= 7 && y <= 14);
+            scan.Put(x, y, {seen ? 0.6f : 0.1f, 0.0f, 0.0f, 1.0f});
+        }
+    return scan;
 }
 
 struct KeptAnswer {
@@ -576,8 +592,8 @@ std::vector<KeptAnswer> NineTiles() {
     std::vector<KeptAnswer> tiles;
     for (int i = 0; i < 9; ++i)
         tiles.push_back({{-0.0237 + (i % 3) * 0.3313, -0.0311 + (i / 3) * 0.3291, 0.3717, 0.3613},
-                         i % 2 == 1 ? 0.0107 : 0.0,
-                         i % 3 == 1 ? -0.0093 : 0.0,
+                         i % 2 == 1 ? 0.0307 : 0.0,
+                         i % 3 == 1 ? -0.0213 : 0.0,
                          i % 2 == 0});
     return tiles;
 }
@@ -599,11 +615,14 @@ const MergeCase kMergeCases[] = {
       {{0.697, 0.603, 0.497, 0.613}, -0.0313, 0.0217, false},
       {{-0.313, -0.211, 1.597, 1.513}, 0.0, 0.0, false}},
      0.0f},
-    {"StillCamera_StaleCropsGiveOnlyTheBackground",
+    {"StillCamera_MovedOlderAnswersCountOnlyWhereTheBackgroundSeesAPerson",
      {{{0.113, 0.217, 0.497, 0.503}, 0.0, 0.0, true}, {{0.353, 0.297, 0.451, 0.613}, 0.0713, -0.0517, false}},
      1.0f},
-    {"StillCamera_TheOlderAnswersOfPeopleStandingStillAreHeld",
+    {"StillCamera_TheOlderAnswersOfPeopleStandingStillAreHeldAwayFromMovement",
      {{{0.113, 0.217, 0.497, 0.503}, 0.0031, 0.0, false}, {{0.353, 0.297, 0.451, 0.613}, 0.0, -0.0043, false}},
+     1.0f},
+    {"StillCamera_AShiftJustUnderAndJustOverATwentiethOfTheCrop",
+     {{{0.113, 0.217, 0.497, 0.503}, 0.0231, 0.0, false}, {{0.353, 0.297, 0.451, 0.613}, 0.0, -0.0327, false}},
      1.0f},
     {"StillCamera_CropPastTheFrameEdgesWithTheBackground", {{{-0.213, -0.157, 0.503, 0.611}, 0.0217, 0.0, true}}, 1.0f},
     {"StillCamera_NoCropNoBackground", {}, 1.0f},
@@ -611,15 +630,30 @@ const MergeCase kMergeCases[] = {
     {"StillCamera_NineCrops", NineTiles(), 1.0f},
 };
 
-// Tolerance of the merge: the values are samples of answers and of the background, each read with
-// linear filtering, and their maximum. Float rounding of q (a division of differences near 1)
-// moves a sample by about 1e-6 of a texel; weights rounded to 8 bits move it by up to 2/256 of
-// the step between its texels (see the network's input). The maximum of values with these errors
-// strays by no more than the worst of them. Measured on Mesa's llvmpipe: at most 3e-6, a
-// thousandth of what is allowed; an answer read upside down, the background counted outside the
-// crops or a kept answer left where it was read moves values by tenths.
-Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, const Picture& background, int x, int y) {
+// The largest of `picture`'s texels (nearest) at (u, v) and at the eight points around it a
+// step of (0.02, 0.035) away: what lies near the point.
+double NearestAround(const Picture& picture, double u, double v) {
+    double most = 0.0;
+    for (int k = 0; k < 9; ++k)
+        most = std::max(most, Nearest(picture, u + (k % 3 - 1) * 0.02, v + (k / 3 - 1) * 0.035)[0]);
+    return most;
+}
+
+// Tolerance of the merge: the values are samples of answers (read with linear filtering), of the
+// background and of the scan's evidence (read texel by texel), and their maximum. Float rounding
+// of q (a division of differences near 1) moves a sample by about 1e-6 of a texel; weights rounded
+// to 8 bits move it by up to 2/256 of the step between its texels (see the network's input). The
+// maximum of values with these errors strays by no more than the worst of them. Measured on
+// Mesa's llvmpipe: at most 3e-6, a thousandth of what is allowed; an answer read upside down, the
+// background counted outside the crops or a kept answer left where it was read moves values by
+// tenths.
+Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, const Picture& background,
+                 const Picture& scan, int x, int y) {
     const double u = CentreOf(x, kMergeWidth), v = CentreOf(y, kMergeHeight);
+    // The background here and near the point, and the scan's evidence near it.
+    const double here = row.backgroundTrust * Nearest(background, u, v)[0];
+    const double nearLearnt = row.backgroundTrust * NearestAround(background, u, v);
+    const double nearScan = NearestAround(scan, u, v);
     double person = 0.0, step = 0.0;
     bool inside = false, freshInside = false, movingInside = false, decided = true;
     for (std::size_t i = 0; i < row.answers.size(); ++i) {
@@ -629,29 +663,33 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
         const double qy = (py - kept.view.y) / kept.view.height;
         if (NearEdge(qx, 0) || NearEdge(qx, 1) || NearEdge(qy, 0) || NearEdge(qy, 1)) decided = false;
         if (qx < 0 || qx > 1 || qy < 0 || qy > 1) continue;
-        // On a moving camera, only the part of an answer on its own people counts.
+        // Its person moved since the answer was read: by a twentieth of the crop's side or more.
+        const bool moving = std::hypot(kept.shiftX / kept.view.width, kept.shiftY / kept.view.height) >= 0.05;
+        bool counts = true;
         if (row.backgroundTrust < 0.5f) {
+            // On a moving camera, only the part of an answer on its own people counts, all the
+            // kept answers alike.
             const double* own = kept.people;
             if (NearEdge(px, own[0]) || NearEdge(py, own[1]) || NearEdge(px, own[2]) || NearEdge(py, own[3])) decided = false;
             if (px < own[0] || py < own[1] || px > own[2] || py > own[3]) continue;
+        } else {
+            // On a still camera, an answer counts only near what the scan or the background sees
+            // of a person; an older one only where the background sees a person here, or, if its
+            // person stands still, where nobody moves nearby.
+            if (nearScan < 0.3 && nearLearnt < 0.25) continue;
+            counts = kept.fresh || here >= 0.25 || (!moving && nearLearnt < 0.25);
         }
         inside = true;
         freshInside = freshInside || kept.fresh;
-        // Its person moved since the answer was read: by 0.02 of the crop's side or more.
-        movingInside = movingInside || std::hypot(kept.shiftX / kept.view.width, kept.shiftY / kept.view.height) >= 0.02;
-        // On a still camera only the answers read this frame count; on a moving one all of them.
-        if (!kept.fresh && row.backgroundTrust >= 0.5f) continue;
+        movingInside = movingInside || moving;
+        if (!counts) continue;
         // The answer's rows run from the top of its view.
         const Sample s = Linear(answers[i], qx, 1.0 - qy);
         person = std::max(person, s.value[0]);
         step = std::max(step, s.step);
     }
     // The background counts only inside some crop, and only as far as it is trusted.
-    const Sample learnt = Linear(background, u, v);
-    if (inside) {
-        person = std::max(person, row.backgroundTrust * learnt.value[0]);
-        step = std::max(step, row.backgroundTrust * learnt.step);
-    }
+    if (inside) person = std::max(person, here);
     // How far the answer can be followed at once: fully, unless the point lies only in crops
     // whose answers are older than this frame; then half on a moving camera, and on a still one
     // from half (a crop's person moved since) or nothing (they all stand still) up to full as far
@@ -661,11 +699,10 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
         if (row.backgroundTrust < 0.5f) {
             trust = 0.5;
         } else {
-            const double t = std::clamp((row.backgroundTrust * learnt.value[0] - 0.5) / 0.4, 0.0, 1.0);
+            const double t = std::clamp((here - 0.5) / 0.4, 0.0, 1.0);
             const double floor = movingInside ? 0.5 : 0.0;
             trust = floor + (1.0 - floor) * t * t * (3.0 - 2.0 * t);
-            // The smoothstep's steepest slope, 1.5 / 0.4, times what it spans.
-            trustAllowed = kFloatError + 3.75 * (1.0 - floor) * kWeightError * row.backgroundTrust * learnt.step;
+            trustAllowed = kFloatError;
         }
     }
     Expected e;
@@ -688,8 +725,9 @@ TEST_F(CropMerge, TakesTheLargestAnswerWhereEachCropLies) {
         answers.push_back(CraftedAnswer(kAnswerWidth, kAnswerHeight, i));
         inputs.push_back({samplerNames[i].c_str(), PictureTexture(textures, answers.back(), GL_RGBA32F, GL_LINEAR)});
     }
-    const Picture background = CraftedBackground();
-    inputs.push_back({"background", PictureTexture(textures, background, GL_RGBA32F, GL_LINEAR)});
+    const Picture background = CraftedBackground(), scan = CraftedScanEvidence();
+    inputs.push_back({"background", PictureTexture(textures, background, GL_RGBA32F, GL_NEAREST)});
+    inputs.push_back({"scanEvidence", PictureTexture(textures, scan, GL_RGBA32F, GL_NEAREST)});
     ffglex::ShaderProgram program;
     ASSERT_TRUE(vyrtest::Compile(program, matting::kMatteVertexShader, matting::kCropMergeFragment));
 
@@ -713,7 +751,7 @@ TEST_F(CropMerge, TakesTheLargestAnswerWhereEachCropLies) {
                 p.Set("backgroundTrust", row.backgroundTrust);
             });
         const Agreement agreement =
-            CompareImage(merged, [&](int x, int y) { return MergeAt(row, answers, background, x, y); });
+            CompareImage(merged, [&](int x, int y) { return MergeAt(row, answers, background, scan, x, y); });
         ExpectAgreement(agreement, "the merged person probability");
         worst.Add(row.name, agreement);
     }
