@@ -43,7 +43,7 @@ VyrAlpha::VyrAlpha() {
     AddParam(ffglqs::ParamRange::Create("Grow", 0.0f, {-1.0f, 1.0f}));
     // Parameter names are also the main program's uniform names: the two-word ones carry an
     // underscore, and hosts show them with a space.
-    SetParamDisplayName(AddParam(ffglqs::ParamRange::Create("Smooth_Time", 0.2f, {0.0f, 1.0f})), "Smooth Time");
+    SetParamDisplayName(AddParam(ffglqs::ParamRange::Create("Smooth_Time", 0.1f, {0.0f, 1.0f})), "Smooth Time");
     SetParamDisplayName(AddParam(ffglqs::ParamRange::Create("Learn_Rate", 0.2f, {0.0f, 1.0f})), "Learn Rate");
     relearn = ffglqs::ParamTrigger::Create("Relearn");
     AddParam(relearn);

@@ -90,7 +90,7 @@ const ParameterRow kParameters[] = {
     {kThreshold, "Threshold", "Threshold", FF_TYPE_STANDARD, 0.5f, 0.0f, 1.0f, {}},
     {kSoftness, "Softness", "Softness", FF_TYPE_STANDARD, 0.2f, 0.0f, 1.0f, {}},
     {kGrow, "Grow", "Grow", FF_TYPE_STANDARD, 0.0f, -1.0f, 1.0f, {}},
-    {kSmoothTime, "Smooth_Time", "Smooth Time", FF_TYPE_STANDARD, 0.2f, 0.0f, 1.0f, {}},
+    {kSmoothTime, "Smooth_Time", "Smooth Time", FF_TYPE_STANDARD, 0.1f, 0.0f, 1.0f, {}},
     {kLearnRate, "Learn_Rate", "Learn Rate", FF_TYPE_STANDARD, 0.2f, 0.0f, 1.0f, {}},
     {kRelearn, "Relearn", "Relearn", FF_TYPE_EVENT, 0.0f, 0.0f, 1.0f, {}},
     {kView, "View", "View", FF_TYPE_OPTION, 0.0f, 0, 0, {"Output", "Matte"}},

@@ -151,10 +151,10 @@ class AlphaCrowdQualityChain : public AlphaModuleTest {};
 
 // The shipped defaults (Auto) as a user gets them, beside Smooth Time 0, which follows every
 // frame: the smoothing must lose no one that Smooth Time 0 finds, and steady the matte where
-// there is no person. Measured: defaults IoU 0.738, coverage 0.900, 0.03 people missed a frame,
-// 0.049 of the matte false, flicker 0.00384; Smooth Time 0 IoU 0.739, coverage 0.886, 0.03
-// missed, 0.056 false, flicker 0.00426. What is missed, in two frames: a man standing still
-// behind the sign; what is false: the tripod's head and the edges of walkers' older answers.
+// there is no person. Measured: defaults IoU 0.765, coverage 0.899, 0.03 people missed a frame,
+// 0.019 of the matte false, flicker 0.00255; Smooth Time 0 IoU 0.765, coverage 0.891, 0.03
+// missed, 0.021 false, flicker 0.00268. What is missed, in two frames: a man standing still
+// behind the sign.
 TEST_F(AlphaCrowdQuality, StreetClipAtTheDefaults) {
     const std::vector<StreetScore> scores = ScoreTheStreet(module, {{}, {{kSmoothTime, 0.0f}}});
     ASSERT_EQ(scores.size(), 2u);

@@ -322,10 +322,11 @@ class AlphaStillObjects : public AlphaModuleTest {};
 // height sees the rag and the tripod too). From the first second on, the matte (away from the
 // walkers by 10 pixels) covers under a tenth of each object in every frame; it covers each
 // standing man four fifths on average and never under half (where no walker hides him).
-// Measured: the rag and the blue sign are never covered; the tripod's head is, up to 0.68 of it,
+// Measured: the rag and the blue sign are never covered; the tripod's head is, up to 0.37 of it,
 // for the second in which a walker passes beside it; the standing men (learnt into the scene,
-// seen by the network alone) are covered 0.55 and 0.65 on average and wholly lost in some
-// frames. Disabled until both hold.
+// seen by the network alone) are covered 0.72 and 0.94 on average, and lost for a frame or two
+// in some frames (the one beside the tripod each time the scan's latest view missed him).
+// Disabled until both hold.
 TEST_F(AlphaStillObjects, DISABLED_StayOutWhileStillPeopleStayIn) {
     constexpr int kFrames = 100, kFirstCompared = 10;
     constexpr double kFramesPerSecond = 10.0;
