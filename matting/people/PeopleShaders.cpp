@@ -82,13 +82,16 @@ out vec4 fragColor;
 void main()
 {
     float here = backgroundTrust * texture(background, uv).r;
+    // What the background and the scan see near the point: only a still camera asks.
     float nearLearnt = 0.0, nearScan = 0.0;
-    for (int k = 0; k < 9; ++k) {
-        vec2 o = vec2(float(k % 3 - 1), float(k / 3 - 1)) * vec2(0.02, 0.035);
-        nearLearnt = max(nearLearnt, texture(background, uv + o).r);
-        nearScan = max(nearScan, texture(scanEvidence, uv + o).r);
+    if (backgroundTrust >= 0.5) {
+        for (int k = 0; k < 9; ++k) {
+            vec2 o = vec2(float(k % 3 - 1), float(k / 3 - 1)) * vec2(0.02, 0.035);
+            nearLearnt = max(nearLearnt, texture(background, uv + o).r);
+            nearScan = max(nearScan, texture(scanEvidence, uv + o).r);
+        }
+        nearLearnt *= backgroundTrust;
     }
-    nearLearnt *= backgroundTrust;
     float person = 0.0;
     bool inside = false, freshInside = false, movingInside = false;
     for (int i = 0; i < 9; ++i) {
@@ -96,11 +99,10 @@ void main()
         vec2 p = uv - slotShift[i];
         vec2 q = (p - slotView[i].xy) / slotView[i].zw;
         if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) continue;
-        bool ownPeople = all(greaterThanEqual(p, slotPeople[i].xy)) && all(lessThanEqual(p, slotPeople[i].zw));
         bool moving = length(slotShift[i] / slotView[i].zw) >= 0.05;
         bool counts = true;
         if (backgroundTrust < 0.5) {
-            if (!ownPeople) continue;
+            if (any(lessThan(p, slotPeople[i].xy)) || any(greaterThan(p, slotPeople[i].zw))) continue;
         } else {
             if (nearScan < 0.3 && nearLearnt < 0.25) continue;
             counts = slotFresh[i] || here >= 0.25 || (!moving && nearLearnt < 0.25);
