@@ -95,7 +95,11 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
             group.people = Union(group.people, widened);
             group.largestOwnSide = largest;
             group.members[group.memberCount++] = t;
-            group.leadId = std::min(group.leadId, tracks[t].id);
+            const bool seen = tracks[t].misses == 0;
+            if ((seen && !group.leadSeen) || (seen == group.leadSeen && tracks[t].id < group.leadId)) {
+                group.leadId = tracks[t].id;
+                group.leadSeen = seen;
+            }
             joined = true;
             break;
         }
@@ -105,6 +109,7 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
             group.people = widened;
             group.largestOwnSide = side;
             group.leadId = tracks[t].id;
+            group.leadSeen = tracks[t].misses == 0;
             group.members[group.memberCount++] = t;
             groups.push_back(group);
         }
@@ -208,7 +213,7 @@ bool CropPlanner::Retired(const CropSlot& slot, long frame) const {
 
 bool CropPlanner::LeadCentre(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& x, float& y) const {
     for (const CandidateTrack& track : tracks)
-        if (track.id == slot.leadId) {
+        if (track.id == slot.resultLeadId) {
             x = track.box.CentreX();
             y = track.box.CentreY();
             return true;
@@ -223,6 +228,7 @@ void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& 
     slot.resultView = run.view;
     slot.resultPeople = run.slot == kWholeFrameSlot ? run.view : slot.people;
     slot.refreshedFrame = frame;
+    slot.resultLeadId = slot.leadId;
     if (run.slot == kWholeFrameSlot || !LeadCentre(slot, tracks, slot.resultCentreX, slot.resultCentreY)) {
         slot.resultCentreX = run.view.CentreX();
         slot.resultCentreY = run.view.CentreY();

@@ -33,13 +33,14 @@ constexpr float kMinimumCropPixels = 64.0f;
 
 struct CropSlot {
     bool inUse = false;
-    std::int32_t leadId = 0;      // the oldest person of the group the slot follows
+    std::int32_t leadId = 0;      // the person of the group the slot follows (see Group)
     FrameBox view;                // the steady crop
     FrameBox people;              // its people's boxes now, with a margin: what of the crop is theirs
     bool hasResult = false;
     FrameBox resultView;          // where the kept answer was read
     FrameBox resultPeople;        // `people` then: the part of the answer that is its people's
-    float resultCentreX = 0.0f;   // the lead's centre then: the answer moves with the lead
+    std::int32_t resultLeadId = 0;  // the lead then, whom the answer moves with
+    float resultCentreX = 0.0f;     // the lead's centre then
     float resultCentreY = 0.0f;
     long refreshedFrame = -1;
 };
@@ -69,7 +70,7 @@ public:
     const std::vector<FrameBox>& ScanViews() const { return scanViews; }
     // A free slot whose answer still counts at `frame` (see kRetiredFrames).
     bool Retired(const CropSlot& slot, long frame) const;
-    // The lead's centre for `slot` now, where its group is followed.
+    // The centre now of the lead that `slot`'s answer was read with, where they are followed.
     bool LeadCentre(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& x, float& y) const;
 
 private:
@@ -77,7 +78,10 @@ private:
         FrameBox view;
         FrameBox people;  // the members' boxes, with a margin
         float largestOwnSide = 0.0f;  // pixels: the largest crop a member would get alone
+        // The oldest member seen in the last update, or the oldest of all when every member
+        // coasts: a group that splits keeps its slot with the people still seen.
         std::int32_t leadId = 0;
+        bool leadSeen = false;
         std::array<int, kMaxCandidateTracks> members{};
         int memberCount = 0;
     };

@@ -219,7 +219,7 @@ class AlphaGhost : public AlphaModuleTest {};
 // in which he has fully left the place he stood in (his true matte, grown by 10 pixels, no longer
 // touches it), the place is empty once the matte covers under 2 % of it; it must be empty within
 // a second and stay so for the two seconds followed.
-// Measured: the matte covers 0.76 of him while he stands; his place is empty 0.40 s after he
+// Measured: the matte covers 0.77 of him while he stands; his place is empty 0.67 s after he
 // left it (before the ghost was relearnt: 19.1 s).
 TEST_F(AlphaGhost, APlaceLeftIsEmptyWithinASecond) {
     constexpr int kWidth = 960, kHeight = 540, kStandingFrames = 15, kFramesAfterLeaving = 60;
@@ -322,9 +322,9 @@ class AlphaStillObjects : public AlphaModuleTest {};
 // height sees the rag and the tripod too). From the first second on, the matte (away from the
 // walkers by 10 pixels) covers under a tenth of each object in every frame; it covers each
 // standing man four fifths on average and never under half (where no walker hides him).
-// Measured: the rag and the blue sign are never covered; the tripod's head is, up to 0.37 of it,
+// Measured: the rag and the blue sign are never covered; the tripod's head is, up to 0.09 of it,
 // for the second in which a walker passes beside it; the standing men (learnt into the scene,
-// seen by the network alone) are covered 0.72 and 0.94 on average, and lost for a frame or two
+// seen by the network alone) are covered 0.72 and 0.90 on average, and lost for a frame or two
 // in some frames (the one beside the tripod each time the scan's latest view missed him).
 // Disabled until both hold.
 TEST_F(AlphaStillObjects, DISABLED_StayOutWhileStillPeopleStayIn) {
@@ -493,9 +493,11 @@ class AlphaStreetDropouts : public AlphaModuleTest {};
 // The street clip from its start, frames 0 to 179 followed: no person MOG2 finds (as the crowd
 // test cleans its foreground) who is at least half covered by the matte in a frame, and again
 // within five frames (half a second of the clip), is under a fifth covered in between.
-// Measured: 1 dropout among 39 people followed, frame 178 (the person at (237, 201)); before freed crops kept their answers for six frames and joined groups kept the crop
-// that held most of them, 7. Disabled until there are none.
-TEST_F(AlphaStreetDropouts, DISABLED_NoOneHeldIsLostForAFewFrames) {
+// Measured: none among 39 people followed. Before a group's crop followed its members still
+// seen, 1 (frame 178: a walker's crop went with the part of her group that had only lost
+// tracks); before freed crops kept their answers for six frames and joined groups kept the crop
+// that held most of them, 7.
+TEST_F(AlphaStreetDropouts, NoOneHeldIsLostForAFewFrames) {
     constexpr int kFrames = 180, kGap = 5;
     cv::VideoCapture clip(kStreetClip);
     ASSERT_TRUE(clip.isOpened()) << "OpenCV cannot read " << kStreetClip;

@@ -249,6 +249,83 @@ TEST(RunPlanning, TheScanCoversTheFrameWithTilesHalfItsHeight) {
 
 }
 
+// Tracks as the tracker gives them, for planning alone: person `id` at `box`, lost for `misses`
+// updates.
+CandidateTrack TrackAt(std::int32_t id, const FrameBox& box, int misses = 0) {
+    CandidateTrack track;
+    track.id = id;
+    track.box = box;
+    track.misses = misses;
+    return track;
+}
+
+const CropSlot* SlotLedBy(const CropPlanner& planner, std::int32_t id) {
+    for (int s = 0; s < kCropSlots; ++s)
+        if (planner.Slots()[s].inUse && planner.Slots()[s].leadId == id) return &planner.Slots()[s];
+    return nullptr;
+}
+
+// Every slot is taken: seven people alone and a pair sharing a crop, of whom the older one (id 1)
+// is lost for a few updates (the tracker coasts them) and the other is seen. The pair splits:
+// the one still seen keeps the crop that holds their answer, and the next reads go on refreshing
+// it, while the lost one waits for a free slot.
+TEST(RunPlanning, WhenAGroupSplitsThePersonStillSeenKeepsTheCrop) {
+    CropPlanner planner;
+    planner.SetFrameSize(kFrameWidth, kFrameHeight);
+    std::vector<CandidateTrack> tracks;
+    const float xs[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 0.1f, 0.9f};
+    for (int i = 0; i < 7; ++i) tracks.push_back(TrackAt(10 + i, PersonAt(xs[i], i < 5 ? 0.2f : 0.8f, 0.1f)));
+    tracks.push_back(TrackAt(1, PersonAt(0.5f, 0.8f, 0.1f), 2));
+    tracks.push_back(TrackAt(2, PersonAt(0.52f, 0.8f, 0.1f)));
+    std::vector<PlannedRun> runs;
+    long frame = 0;
+    for (; frame < 10; ++frame) {
+        planner.Plan(tracks, frame, runs);
+        for (const PlannedRun& run : runs) planner.Ran(run, tracks, frame);
+    }
+    const CropSlot* pair = nullptr;
+    for (const CropSlot& slot : planner.Slots())
+        if (slot.inUse && slot.view.Contains(tracks[7].box) && slot.view.Contains(tracks[8].box)) pair = &slot;
+    ASSERT_NE(pair, nullptr) << "the pair shares a crop";
+    ASSERT_TRUE(pair->hasResult);
+
+    tracks[7].box = PersonAt(0.3f, 0.8f, 0.1f);
+    for (long until = frame + 5; frame < until; ++frame) {
+        planner.Plan(tracks, frame, runs);
+        ASSERT_TRUE(pair->inUse && pair->leadId == 2) << "frame " << frame;
+        EXPECT_TRUE(pair->view.Contains(tracks[8].box)) << "frame " << frame;
+        for (const PlannedRun& run : runs) planner.Ran(run, tracks, frame);
+    }
+    EXPECT_GE(pair->refreshedFrame, frame - 5) << "read again since the split";
+}
+
+// A kept answer moves with the person it was read with: when its group's lead changes before
+// the next read (an older track walks into the group and leads it), the answer does not jump to
+// the new lead.
+TEST(RunPlanning, AKeptAnswerMovesWithThePersonItWasReadWith) {
+    CropPlanner planner;
+    planner.SetFrameSize(kFrameWidth, kFrameHeight);
+    std::vector<CandidateTrack> tracks = {TrackAt(1, PersonAt(0.2f, 0.5f, 0.1f)), TrackAt(2, PersonAt(0.5f, 0.5f, 0.1f)),
+                                          TrackAt(3, PersonAt(0.53f, 0.5f, 0.1f))};
+    std::vector<PlannedRun> runs;
+    for (long frame = 0; frame < 4; ++frame) {
+        planner.Plan(tracks, frame, runs);
+        for (const PlannedRun& run : runs) planner.Ran(run, tracks, frame);
+    }
+    const CropSlot* slot = SlotLedBy(planner, 2);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(slot->hasResult);
+
+    tracks[0].box = PersonAt(0.47f, 0.5f, 0.1f);
+    tracks[1].box = tracks[1].box.Moved(0.004f, 0.0f);
+    planner.Plan(tracks, 4, runs);
+    ASSERT_EQ(SlotLedBy(planner, 1), slot) << "the three share the crop now, led by the oldest";
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(planner.LeadCentre(*slot, tracks, x, y));
+    EXPECT_FLOAT_EQ(x, tracks[1].box.CentreX()) << "the answer follows person 2, whom it was read with";
+    EXPECT_FLOAT_EQ(y, tracks[1].box.CentreY());
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Which tracks are people
 // ---------------------------------------------------------------------------------------------
