@@ -44,6 +44,7 @@ void CropPlanner::Clear() {
 void CropPlanner::MakeScan() {
     scanViews.assign(1, FrameBox{0.0f, 0.0f, 1.0f, 1.0f});
     scanCursor = 0;
+    scanWalk = 0;
     if (width <= 0 || height <= 0) return;
     const float side = kTileToShorterSide * static_cast<float>(std::min(width, height));
     auto starts = [side](int extent) {
@@ -198,12 +199,14 @@ void CropPlanner::Plan(const std::vector<CandidateTrack>& tracks, long frame, st
     (void)frame;
     while (static_cast<int>(runs.size()) < kNetworkRunsPerFrame) {
         const std::size_t entry = scanCursor;
+        const long walk = scanWalk;
         scanCursor = (scanCursor + 1) % scanViews.size();
+        if (scanCursor == 0) ++scanWalk;
         if (entry == 0 && wholeFramePerson) continue;  // read this frame already
         if (entry == 0)
-            runs.push_back({PlannedRun::Kind::WholeFrame, whole, kWholeFrameSlot});
+            runs.push_back({PlannedRun::Kind::WholeFrame, whole, kWholeFrameSlot, walk});
         else
-            runs.push_back({PlannedRun::Kind::Scan, scanViews[entry], -1});
+            runs.push_back({PlannedRun::Kind::Scan, scanViews[entry], -1, walk});
     }
 }
 
@@ -211,14 +214,28 @@ bool CropPlanner::Retired(const CropSlot& slot, long frame) const {
     return !slot.inUse && slot.hasResult && frame - slot.refreshedFrame <= kRetiredFrames;
 }
 
-bool CropPlanner::LeadCentre(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& x, float& y) const {
+namespace {
+
+// The part of two edges' movements that they share: the smaller one where both go the same way,
+// none where they go apart or together.
+float SharedMovement(float first, float second) {
+    if (first > 0.0f && second > 0.0f) return std::min(first, second);
+    if (first < 0.0f && second < 0.0f) return std::max(first, second);
+    return 0.0f;
+}
+
+}  // namespace
+
+void CropPlanner::AnswerShift(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& dx, float& dy) const {
+    dx = dy = 0.0f;
+    if (!slot.resultHasLead) return;
     for (const CandidateTrack& track : tracks)
         if (track.id == slot.resultLeadId) {
-            x = track.box.CentreX();
-            y = track.box.CentreY();
-            return true;
+            const FrameBox& then = slot.resultLeadBox;
+            dx = SharedMovement(track.box.x0 - then.x0, track.box.x1 - then.x1);
+            dy = SharedMovement(track.box.y0 - then.y0, track.box.y1 - then.y1);
+            return;
         }
-    return false;
 }
 
 void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& tracks, long frame) {
@@ -229,10 +246,13 @@ void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& 
     slot.resultPeople = run.slot == kWholeFrameSlot ? run.view : slot.people;
     slot.refreshedFrame = frame;
     slot.resultLeadId = slot.leadId;
-    if (run.slot == kWholeFrameSlot || !LeadCentre(slot, tracks, slot.resultCentreX, slot.resultCentreY)) {
-        slot.resultCentreX = run.view.CentreX();
-        slot.resultCentreY = run.view.CentreY();
-    }
+    slot.resultHasLead = false;
+    if (run.slot == kWholeFrameSlot) return;
+    for (const CandidateTrack& track : tracks)
+        if (track.id == slot.leadId) {
+            slot.resultLeadBox = track.box;
+            slot.resultHasLead = true;
+        }
 }
 
 }  // namespace matting

@@ -40,8 +40,8 @@ struct CropSlot {
     FrameBox resultView;          // where the kept answer was read
     FrameBox resultPeople;        // `people` then: the part of the answer that is its people's
     std::int32_t resultLeadId = 0;  // the lead then, whom the answer moves with
-    float resultCentreX = 0.0f;     // the lead's centre then
-    float resultCentreY = 0.0f;
+    FrameBox resultLeadBox;         // the lead's box then
+    bool resultHasLead = false;     // the lead was followed then (not so for the whole frame)
     long refreshedFrame = -1;
 };
 
@@ -50,6 +50,7 @@ struct PlannedRun {
     Kind kind = Kind::Scan;
     FrameBox view;
     int slot = -1;  // the slot that keeps the answer, or -1 (a scan tile)
+    long walk = 0;  // a scan view's walk of the scan (counted from 0)
 };
 
 class CropPlanner {
@@ -70,8 +71,12 @@ public:
     const std::vector<FrameBox>& ScanViews() const { return scanViews; }
     // A free slot whose answer still counts at `frame` (see kRetiredFrames).
     bool Retired(const CropSlot& slot, long frame) const;
-    // The centre now of the lead that `slot`'s answer was read with, where they are followed.
-    bool LeadCentre(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& x, float& y) const;
+    // How far `slot`'s kept answer has moved since it was read (frame units): with the lead it
+    // was read with, as far as their box moved as a whole. Where one edge of the box stays and
+    // the other moves (an arm stretched out, a part of the person the field lost for a read),
+    // the person did not go anywhere. Zero for the whole frame's answer or a lead no longer
+    // followed.
+    void AnswerShift(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& dx, float& dy) const;
 
 private:
     struct Group {
@@ -99,6 +104,7 @@ private:
     std::vector<const Group*> waiting;
     std::vector<FrameBox> scanViews;
     std::size_t scanCursor = 0;
+    long scanWalk = 0;
     bool wholeFramePerson = false;
 };
 

@@ -53,7 +53,10 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
                 mergeProgram.Compile(kMatteVertexShader, "", kCropMergeFragment) && quad.Initialise();
     const int fieldHeight = FieldHeight(frameWidth, frameHeight);
     made = made && CreateMatteTarget(evidence, kFieldWidth, fieldHeight) &&
-           CreateMatteTarget(scanEvidence, kFieldWidth, fieldHeight) && CreateMatteTarget(field, kFieldWidth, fieldHeight) && CreateMatteTarget(people, matteWidth, matteHeight);
+           CreateMatteTarget(scanEvidence, kFieldWidth, fieldHeight) &&
+           CreateMatteTarget(tileEvidence[0], kFieldWidth, fieldHeight) &&
+           CreateMatteTarget(tileEvidence[1], kFieldWidth, fieldHeight) &&
+           CreateMatteTarget(field, kFieldWidth, fieldHeight) && CreateMatteTarget(people, matteWidth, matteHeight);
     if (!made) {
         Release();
         return false;
@@ -73,6 +76,8 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
         }
         glUniform1i(glGetUniformLocation(id, "background"), kMergeSlots);
         glUniform1i(glGetUniformLocation(id, "scanEvidence"), kMergeSlots + 1);
+        glUniform1i(glGetUniformLocation(id, "tileEvidence"), kMergeSlots + 2);
+        glUniform1i(glGetUniformLocation(id, "earlierTileEvidence"), kMergeSlots + 3);
         mergeLocations.count = glGetUniformLocation(id, "slotCount");
         mergeLocations.trust = glGetUniformLocation(id, "backgroundTrust");
     }
@@ -83,7 +88,7 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
 }
 
 void PeopleFinder::Release() {
-    for (MatteTarget* target : {&evidence, &scanEvidence, &field, &people}) ReleaseMatteTarget(*target);
+    for (MatteTarget* target : {&evidence, &scanEvidence, &tileEvidence[0], &tileEvidence[1], &field, &people}) ReleaseMatteTarget(*target);
     for (MatteTarget& slot : slotResults) ReleaseMatteTarget(slot);
     for (ffglex::ShaderProgram* program : {&evidenceProgram, &fieldProgram, &mergeProgram}) program->Release();
     quad.Release();
@@ -99,12 +104,15 @@ void PeopleFinder::Restart() {
     readsTaken = 0;
     framesSinceBackgroundRestart = 0;
     stillReads = 0;
+    tileWalk = -1;
     cameraMoving = false;
     confirmed.clear();
     ghosts.clear();
     if (ready) {
         ClearMatteTarget(evidence);
         ClearMatteTarget(scanEvidence);
+        ClearMatteTarget(tileEvidence[0]);
+        ClearMatteTarget(tileEvidence[1]);
     }
 }
 
@@ -191,6 +199,20 @@ void PeopleFinder::RunView(const FrameInput& frame, PersonSegmenter& segmenter, 
     else
         evidenceProgram.Set("view", 2.0f, 2.0f, 1.0f, 1.0f);
     quad.Draw();
+    // The tiles' own evidence, one texture a walk of the scan (cleared as its walk begins, the
+    // one call that not every frame makes): the merge asks this walk's and the one before, so
+    // that a tile that misses somebody it saw a walk ago does not lose them.
+    MatteTarget& tiles = tileEvidence[run.walk % 2];
+    if (run.kind == PlannedRun::Kind::Scan && run.walk != tileWalk) {
+        ClearMatteTarget(tiles);
+        tileWalk = run.walk;
+    }
+    BeginPass(tiles.framebuffer, tiles.width, tiles.height, evidenceProgram);
+    if (run.kind == PlannedRun::Kind::Scan)
+        evidenceProgram.Set("view", run.view.x0, run.view.y0, run.view.Width(), run.view.Height());
+    else
+        evidenceProgram.Set("view", 2.0f, 2.0f, 1.0f, 1.0f);
+    quad.Draw();
 }
 
 void PeopleFinder::DrawField(const FrameInput& frame, const MatteTarget* background) {
@@ -220,12 +242,12 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         const bool merged = s == kWholeFrameSlot ? wholeFrame && slot.hasResult
                                                  : slot.hasResult && (slot.inUse || planner.Retired(slot, frameNumber));
         if (!merged) continue;
-        float x = slot.resultCentreX, y = slot.resultCentreY;
-        if (s != kWholeFrameSlot) planner.LeadCentre(slot, tracks, x, y);
+        float dx = 0.0f, dy = 0.0f;
+        planner.AnswerShift(slot, tracks, dx, dy);
         BindTexture(count, slotResults[s].texture);
         const FrameBox& view = slot.resultView;
         glUniform4f(mergeLocations.view[count], view.x0, view.y0, view.Width(), view.Height());
-        glUniform2f(mergeLocations.shift[count], x - slot.resultCentreX, y - slot.resultCentreY);
+        glUniform2f(mergeLocations.shift[count], dx, dy);
         const FrameBox& own = slot.resultPeople;
         glUniform4f(mergeLocations.people[count], own.x0, own.y0, own.x1, own.y1);
         glUniform1i(mergeLocations.fresh[count], slot.refreshedFrame == frameNumber ? 1 : 0);
@@ -241,6 +263,8 @@ void PeopleFinder::Merge(const MatteTarget* background) {
     }
     BindTexture(kMergeSlots, background ? background->texture : 0);
     BindTexture(kMergeSlots + 1, scanEvidence.texture);
+    BindTexture(kMergeSlots + 2, tileEvidence[0].texture);
+    BindTexture(kMergeSlots + 3, tileEvidence[1].texture);
     glUniform1i(mergeLocations.count, count);
     glUniform1f(mergeLocations.trust, background ? BackgroundTrust() : 0.0f);
     quad.Draw();
@@ -261,12 +285,14 @@ void PeopleFinder::Run(const FrameInput& frame, PersonSegmenter& segmenter, cons
     TakeRead();
     planner.Plan(confirmed, frameNumber, runs);
     for (const PlannedRun& run : runs) RunView(frame, segmenter, run);
+
     DrawField(frame, background);
     {
-        // The merge reads eleven textures: units 5 to 10 are put back here, 0 to 4 by the caller.
+        // The merge reads thirteen textures: units 5 to 12 are put back here, 0 to 4 by the caller.
         ffglex::ScopedTextureBinding unit5(GL_TEXTURE5, GL_TEXTURE_2D, 0), unit6(GL_TEXTURE6, GL_TEXTURE_2D, 0),
             unit7(GL_TEXTURE7, GL_TEXTURE_2D, 0), unit8(GL_TEXTURE8, GL_TEXTURE_2D, 0),
-            unit9(GL_TEXTURE9, GL_TEXTURE_2D, 0), unit10(GL_TEXTURE10, GL_TEXTURE_2D, 0);
+            unit9(GL_TEXTURE9, GL_TEXTURE_2D, 0), unit10(GL_TEXTURE10, GL_TEXTURE_2D, 0),
+            unit11(GL_TEXTURE11, GL_TEXTURE_2D, 0), unit12(GL_TEXTURE12, GL_TEXTURE_2D, 0);
         Merge(background);
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(savedPackBuffer));

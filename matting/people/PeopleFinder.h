@@ -74,8 +74,9 @@ private:
         GLint count = -1, trust = -1;
     };
 
-    // The latest answer at each place (any view), and the latest of the scan's views alone.
-    MatteTarget evidence, scanEvidence, field, people;
+    // The latest answer at each place (any view), the latest of the scan's views alone, and the
+    // latest of its tiles in each of the last two walks of the scan (by the walk's parity).
+    MatteTarget evidence, scanEvidence, tileEvidence[2], field, people;
     // The slots' kept answers, and after them the last scan tile's (copied too, so that every
     // run makes the same calls).
     MatteTarget slotResults[kCropSlots + 2];
@@ -100,6 +101,7 @@ private:
     long readsTaken = 0;
     long framesSinceBackgroundRestart = 0;
     int stillReads = 0;
+    long tileWalk = -1;  // the walk whose tiles `tileEvidence` last took
     bool cameraMoving = false;
     bool ready = false;
 };

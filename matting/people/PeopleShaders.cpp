@@ -47,14 +47,18 @@ void main()
 // On a still camera whose learnt background has settled (`backgroundTrust` 1), the crops say
 // where people are and the background says what of the picture they are now: inside the crops,
 // the background's person probability counts, and the network's answers count only near (within
-// 0.02 of the frame's width and 0.035 of its height) what the scan's own views (`scanEvidence`,
-// above 0.3) or the background (above 0.25) see of a person: a crop, zoomed in on its person, also
-// answers for the tripod or the sign beside them, which neither the scan nor the background
+// 0.02 of the frame's width and 0.035 of its height) what the scan or the background (above 0.25)
+// sees of a person. The scan sees one (above 0.3) in the latest answer of its views there
+// (`scanEvidence`) or in the latest of its tiles' answers of this walk of the scan or the one
+// before (`tileEvidence`, `earlierTileEvidence`): the whole frame, or one tile, can miss a person
+// a quarter of the frame tall whom the tiles saw a moment ago. A crop, zoomed in on its person,
+// also answers for the tripod or the sign beside them, which neither the scan nor the background
 // confirms. Of those answers, the ones read this frame (`slotFresh`) count everywhere; an older
 // one counts where the background sees a person at the point, and, if its person has not moved
-// since (by less than a twentieth of its crop's side), also where the background sees nobody
-// moving nearby: a person standing still is held between reads, while a walker, who moves a good
-// part of their width in the frames an answer waits for its next read, is not trailed.
+// since (by less than a tenth of its crop's side: its box jitters by a cell of the candidate field
+// from read to read), also where the background sees nobody moving nearby: a person standing
+// still is held between reads, while a walker, who moves a good part of their width in the frames
+// an answer waits for its next read, is not trailed.
 // On a moving camera, or before the background settles, every kept answer counts, moved with its
 // person, but only on its own people, `slotPeople[i]` (left, bottom, right, top, moved with it
 // too): what the zoomed-in network answers beside them (a chimney, a sign) would be carried
@@ -76,6 +80,8 @@ uniform bool slotFresh[9];
 uniform int slotCount;
 uniform sampler2D background;
 uniform sampler2D scanEvidence;
+uniform sampler2D tileEvidence;
+uniform sampler2D earlierTileEvidence;
 uniform float backgroundTrust;
 in vec2 uv;
 out vec4 fragColor;
@@ -88,7 +94,8 @@ void main()
         for (int k = 0; k < 9; ++k) {
             vec2 o = vec2(float(k % 3 - 1), float(k / 3 - 1)) * vec2(0.02, 0.035);
             nearLearnt = max(nearLearnt, texture(background, uv + o).r);
-            nearScan = max(nearScan, texture(scanEvidence, uv + o).r);
+            float tiles = max(texture(tileEvidence, uv + o).r, texture(earlierTileEvidence, uv + o).r);
+            nearScan = max(nearScan, max(texture(scanEvidence, uv + o).r, tiles));
         }
         nearLearnt *= backgroundTrust;
     }
@@ -99,7 +106,7 @@ void main()
         vec2 p = uv - slotShift[i];
         vec2 q = (p - slotView[i].xy) / slotView[i].zw;
         if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) continue;
-        bool moving = length(slotShift[i] / slotView[i].zw) >= 0.05;
+        bool moving = length(slotShift[i] / slotView[i].zw) >= 0.1;
         bool counts = true;
         if (backgroundTrust < 0.5) {
             if (any(lessThan(p, slotPeople[i].xy)) || any(greaterThan(p, slotPeople[i].zw))) continue;

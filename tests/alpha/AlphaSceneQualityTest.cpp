@@ -324,8 +324,9 @@ class AlphaStillObjects : public AlphaModuleTest {};
 // standing man four fifths on average and never under half (where no walker hides him).
 // Measured: the rag and the blue sign are never covered; the tripod's head is, up to 0.09 of it,
 // for the second in which a walker passes beside it; the standing men (learnt into the scene,
-// seen by the network alone) are covered 0.72 and 0.90 on average, and lost for a frame or two
-// in some frames (the one beside the tripod each time the scan's latest view missed him).
+// seen by the network alone) are covered 0.91 and 0.96 on average, and at the least 0.24 and
+// 0.68: the one beside the tripod shares a crop with the walker passing him, whose kept answer
+// moves with the walker between its reads.
 // Disabled until both hold.
 TEST_F(AlphaStillObjects, DISABLED_StayOutWhileStillPeopleStayIn) {
     constexpr int kFrames = 100, kFirstCompared = 10;

@@ -564,6 +564,18 @@ Picture CraftedScanEvidence() {
     return scan;
 }
 
+// The scan tiles' evidence of this walk (0) and the one before (1): a place each where a tile
+// saw a person (0.7) that the scan's latest views do not show, little elsewhere.
+Picture CraftedTileEvidence(int walk) {
+    Picture tiles = BlankPicture(kBackgroundWidth, kBackgroundHeight);
+    for (int y = 0; y < kBackgroundHeight; ++y)
+        for (int x = 0; x < kBackgroundWidth; ++x) {
+            const bool seen = walk == 0 ? (x >= 10 && x <= 12 && y >= 1 && y <= 6) : (x >= 18 && x <= 22 && y >= 2 && y <= 5);
+            tiles.Put(x, y, {seen ? 0.7f : 0.05f, 0.0f, 0.0f, 1.0f});
+        }
+    return tiles;
+}
+
 struct KeptAnswer {
     View view;              // the view the answer was read for
     double shiftX, shiftY;  // how far its person moved since, in frame units
@@ -621,8 +633,8 @@ const MergeCase kMergeCases[] = {
     {"StillCamera_TheOlderAnswersOfPeopleStandingStillAreHeldAwayFromMovement",
      {{{0.113, 0.217, 0.497, 0.503}, 0.0031, 0.0, false}, {{0.353, 0.297, 0.451, 0.613}, 0.0, -0.0043, false}},
      1.0f},
-    {"StillCamera_AShiftJustUnderAndJustOverATwentiethOfTheCrop",
-     {{{0.113, 0.217, 0.497, 0.503}, 0.0231, 0.0, false}, {{0.353, 0.297, 0.451, 0.613}, 0.0, -0.0327, false}},
+    {"StillCamera_AShiftJustUnderAndJustOverATenthOfTheCrop",
+     {{{0.113, 0.217, 0.497, 0.503}, 0.0477, 0.0, false}, {{0.353, 0.297, 0.451, 0.613}, 0.0, -0.0645, false}},
      1.0f},
     {"StillCamera_CropPastTheFrameEdgesWithTheBackground", {{{-0.213, -0.157, 0.503, 0.611}, 0.0217, 0.0, true}}, 1.0f},
     {"StillCamera_NoCropNoBackground", {}, 1.0f},
@@ -648,12 +660,14 @@ double NearestAround(const Picture& picture, double u, double v) {
 // background counted outside the crops or a kept answer left where it was read moves values by
 // tenths.
 Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, const Picture& background,
-                 const Picture& scan, int x, int y) {
+                 const std::vector<const Picture*>& scanViews, int x, int y) {
     const double u = CentreOf(x, kMergeWidth), v = CentreOf(y, kMergeHeight);
-    // The background here and near the point, and the scan's evidence near it.
+    // The background here and near the point, and the scan's evidence near it (its latest views,
+    // its tiles of this walk and the one before).
     const double here = row.backgroundTrust * Nearest(background, u, v)[0];
     const double nearLearnt = row.backgroundTrust * NearestAround(background, u, v);
-    const double nearScan = NearestAround(scan, u, v);
+    double nearScan = 0.0;
+    for (const Picture* evidence : scanViews) nearScan = std::max(nearScan, NearestAround(*evidence, u, v));
     double person = 0.0, step = 0.0;
     bool inside = false, freshInside = false, movingInside = false, decided = true;
     for (std::size_t i = 0; i < row.answers.size(); ++i) {
@@ -663,8 +677,8 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
         const double qy = (py - kept.view.y) / kept.view.height;
         if (NearEdge(qx, 0) || NearEdge(qx, 1) || NearEdge(qy, 0) || NearEdge(qy, 1)) decided = false;
         if (qx < 0 || qx > 1 || qy < 0 || qy > 1) continue;
-        // Its person moved since the answer was read: by a twentieth of the crop's side or more.
-        const bool moving = std::hypot(kept.shiftX / kept.view.width, kept.shiftY / kept.view.height) >= 0.05;
+        // Its person moved since the answer was read: by a tenth of the crop's side or more.
+        const bool moving = std::hypot(kept.shiftX / kept.view.width, kept.shiftY / kept.view.height) >= 0.1;
         bool counts = true;
         if (row.backgroundTrust < 0.5f) {
             // On a moving camera, only the part of an answer on its own people counts, all the
@@ -726,8 +740,11 @@ TEST_F(CropMerge, TakesTheLargestAnswerWhereEachCropLies) {
         inputs.push_back({samplerNames[i].c_str(), PictureTexture(textures, answers.back(), GL_RGBA32F, GL_LINEAR)});
     }
     const Picture background = CraftedBackground(), scan = CraftedScanEvidence();
+    const Picture tiles = CraftedTileEvidence(0), earlierTiles = CraftedTileEvidence(1);
     inputs.push_back({"background", PictureTexture(textures, background, GL_RGBA32F, GL_NEAREST)});
     inputs.push_back({"scanEvidence", PictureTexture(textures, scan, GL_RGBA32F, GL_NEAREST)});
+    inputs.push_back({"tileEvidence", PictureTexture(textures, tiles, GL_RGBA32F, GL_NEAREST)});
+    inputs.push_back({"earlierTileEvidence", PictureTexture(textures, earlierTiles, GL_RGBA32F, GL_NEAREST)});
     ffglex::ShaderProgram program;
     ASSERT_TRUE(vyrtest::Compile(program, matting::kMatteVertexShader, matting::kCropMergeFragment));
 
@@ -751,7 +768,9 @@ TEST_F(CropMerge, TakesTheLargestAnswerWhereEachCropLies) {
                 p.Set("backgroundTrust", row.backgroundTrust);
             });
         const Agreement agreement =
-            CompareImage(merged, [&](int x, int y) { return MergeAt(row, answers, background, scan, x, y); });
+            CompareImage(merged, [&](int x, int y) {
+                return MergeAt(row, answers, background, {&scan, &tiles, &earlierTiles}, x, y);
+            });
         ExpectAgreement(agreement, "the merged person probability");
         worst.Add(row.name, agreement);
     }

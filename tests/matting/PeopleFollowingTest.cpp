@@ -246,7 +246,27 @@ TEST(RunPlanning, TheScanCoversTheFrameWithTilesHalfItsHeight) {
             for (std::size_t i = 1; i < views.size(); ++i) most = std::max(most, ShareInside(person, views[i]));
             EXPECT_GE(most, 0.99f) << x << ", " << y;
         }
+}
 
+// With nobody to follow, every run is the scan's: its views in order, each run marked with the
+// walk it belongs to, the walk counted up as the scan starts again from the whole frame.
+TEST(RunPlanning, TheScanWalksItsViewsInOrderCountingTheWalks) {
+    CropPlanner planner;
+    planner.SetFrameSize(kFrameWidth, kFrameHeight);
+    const std::size_t count = planner.ScanViews().size();
+    std::vector<PlannedRun> runs;
+    std::size_t seen = 0;
+    for (long frame = 0; seen < 3 * count; ++frame) {
+        planner.Plan({}, frame, runs);
+        for (const PlannedRun& run : runs) {
+            const std::size_t entry = seen % count;
+            EXPECT_EQ(run.kind, entry == 0 ? PlannedRun::Kind::WholeFrame : PlannedRun::Kind::Scan) << seen;
+            EXPECT_EQ(run.walk, static_cast<long>(seen / count)) << seen;
+            EXPECT_FLOAT_EQ(run.view.x0, planner.ScanViews()[entry].x0) << seen;
+            EXPECT_FLOAT_EQ(run.view.y0, planner.ScanViews()[entry].y0) << seen;
+            ++seen;
+        }
+    }
 }
 
 // Tracks as the tracker gives them, for planning alone: person `id` at `box`, lost for `misses`
@@ -320,11 +340,61 @@ TEST(RunPlanning, AKeptAnswerMovesWithThePersonItWasReadWith) {
     tracks[1].box = tracks[1].box.Moved(0.004f, 0.0f);
     planner.Plan(tracks, 4, runs);
     ASSERT_EQ(SlotLedBy(planner, 1), slot) << "the three share the crop now, led by the oldest";
-    float x = 0.0f, y = 0.0f;
-    ASSERT_TRUE(planner.LeadCentre(*slot, tracks, x, y));
-    EXPECT_FLOAT_EQ(x, tracks[1].box.CentreX()) << "the answer follows person 2, whom it was read with";
-    EXPECT_FLOAT_EQ(y, tracks[1].box.CentreY());
+    float dx = 0.0f, dy = 0.0f;
+    planner.AnswerShift(*slot, tracks, dx, dy);
+    EXPECT_NEAR(dx, 0.004f, 1e-6f) << "the answer follows person 2, whom it was read with";
+    EXPECT_FLOAT_EQ(dy, 0.0f);
 }
+
+// How far a kept answer moves: as far as its lead's box moved as a whole, each edge's movement
+// taken only where both edges of that axis went the same way, by the smaller of the two.
+struct AnswerShiftCase {
+    const char* name;
+    FrameBox now;  // the lead's box now; it was (0.4, 0.3) to (0.5, 0.6) when the answer was read
+    float dx, dy;
+};
+
+const AnswerShiftCase kAnswerShiftCases[] = {
+    {"still", {0.4f, 0.3f, 0.5f, 0.6f}, 0.0f, 0.0f},
+    {"walked right and up", {0.43f, 0.32f, 0.53f, 0.62f}, 0.03f, 0.02f},
+    {"walked left, box narrowing", {0.37f, 0.3f, 0.49f, 0.6f}, -0.01f, 0.0f},
+    {"the top lost for a read", {0.4f, 0.3f, 0.5f, 0.52f}, 0.0f, 0.0f},
+    {"an arm stretched out", {0.4f, 0.3f, 0.58f, 0.6f}, 0.0f, 0.0f},
+    {"grown on both sides", {0.38f, 0.28f, 0.52f, 0.62f}, 0.0f, 0.0f},
+    {"the field's cell row lower, both edges", {0.4f, 0.28f, 0.5f, 0.57f}, 0.0f, -0.02f},
+};
+
+class AnswerShiftTable : public ::testing::TestWithParam<AnswerShiftCase> {};
+
+TEST_P(AnswerShiftTable, MovesWithTheLeadsBoxAsAWhole) {
+    const AnswerShiftCase& row = GetParam();
+    CropPlanner planner;
+    planner.SetFrameSize(kFrameWidth, kFrameHeight);
+    CropSlot slot;
+    slot.hasResult = true;
+    slot.resultHasLead = true;
+    slot.resultLeadId = 7;
+    slot.resultLeadBox = {0.4f, 0.3f, 0.5f, 0.6f};
+    float dx = 1.0f, dy = 1.0f;
+    planner.AnswerShift(slot, {TrackAt(3, {0.0f, 0.0f, 0.1f, 0.1f}), TrackAt(7, row.now)}, dx, dy);
+    EXPECT_NEAR(dx, row.dx, 1e-6f);
+    EXPECT_NEAR(dy, row.dy, 1e-6f);
+    // The lead no longer followed, or an answer read without one (the whole frame): it stays.
+    planner.AnswerShift(slot, {TrackAt(3, row.now)}, dx, dy);
+    EXPECT_EQ(dx, 0.0f);
+    EXPECT_EQ(dy, 0.0f);
+    slot.resultHasLead = false;
+    planner.AnswerShift(slot, {TrackAt(7, row.now)}, dx, dy);
+    EXPECT_EQ(dx, 0.0f);
+    EXPECT_EQ(dy, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, AnswerShiftTable, ::testing::ValuesIn(kAnswerShiftCases),
+                         [](const ::testing::TestParamInfo<AnswerShiftCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Which tracks are people
