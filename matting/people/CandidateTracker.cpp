@@ -21,6 +21,10 @@ constexpr float kCoastDamping = 0.7f;
 // A region mostly inside a track's box is part of that person (a crop that sees only a part of
 // them, a limb split off by the threshold), not someone new.
 constexpr float kPartOfTrackShare = 0.7f;
+// A track stands still in the scene after this many reads in a row unseen by the learnt
+// background, while its centre stays within this share of its size of where it began.
+constexpr int kUnseenReadsToStill = 3;
+constexpr float kStillStray = 0.3f;
 
 float CentreDistance(const FrameBox& a, const FrameBox& b) {
     return std::hypot(a.CentreX() - b.CentreX(), a.CentreY() - b.CentreY());
@@ -123,6 +127,19 @@ void CandidateTracker::Update(const std::vector<FrameBox>& regions) {
 void CandidateTracker::Support(std::int32_t id, long read) {
     for (CandidateTrack& track : tracks)
         if (track.id == id) track.supportedAt = read;
+}
+
+void CandidateTracker::SetBackgroundSees(std::int32_t id, bool sees) {
+    for (CandidateTrack& track : tracks) {
+        if (track.id != id) continue;
+        track.backgroundSees = sees;
+        track.unseenReads = sees ? 0 : track.unseenReads + 1;
+        const float size = std::max(track.box.Width(), track.box.Height());
+        if (CentreDistance(track.box, track.firstBox) > kStillStray * size)
+            track.stillInScene = false;
+        else if (track.unseenReads >= kUnseenReadsToStill)
+            track.stillInScene = true;
+    }
 }
 
 void CandidateTracker::Shift(float dx, float dy) {

@@ -22,6 +22,12 @@ struct CandidateTrack {
     int updates = 0;               // updates since the track began
     bool shared = false;           // its region held another track too in the last update
     long supportedAt = -1;         // the last read that confirmed it as a person (see Support), or -1
+    bool backgroundSees = false;   // the learnt background saw a person over its box at the last read
+    int unseenReads = 0;           // reads in a row in which it did not
+    // Standing still where the learnt background took them into the scene: unseen by it for a
+    // few reads and never far from where the track began, until it strays (see
+    // SetBackgroundSees). A walker passing in front does not end it.
+    bool stillInScene = false;
 };
 
 // At most this many people are followed at once.
@@ -35,6 +41,9 @@ public:
     // crop's answer, which the zoomed-in network gives rags and signs too) was seen by another
     // view as well.
     void Support(std::int32_t id, long read);
+    // Records whether the learnt background saw a person over track `id`'s box at the last read,
+    // and whether the track stands still in the scene.
+    void SetBackgroundSees(std::int32_t id, bool sees);
     // Moves every track by a shift of the whole picture (a moving camera), in frame units.
     void Shift(float dx, float dy);
     void Clear();

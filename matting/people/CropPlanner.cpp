@@ -22,6 +22,8 @@ constexpr float kSteadySmaller = 0.7f, kSteadyLarger = 1.25f;
 // the larger extent of each (a limb or a head the candidate field's cells cut off). Measured on
 // a panning street: 0.3 keeps the chimney beside a walker out and the walker in.
 constexpr float kPeopleMargin = 0.3f;
+// Where a person of a kept answer is now: their box widened by this share of its larger extent.
+constexpr float kPlaceMargin = 0.5f;
 // The scan's tiles: half the frame's shorter side, overlapping by half.
 constexpr float kTileToShorterSide = 0.5f;
 
@@ -117,6 +119,13 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
     }
 }
 
+void CropPlanner::RecordMembers(CropSlot& slot, const Group& group, const std::vector<CandidateTrack>& tracks) const {
+    slot.memberIds[0] = group.leadId;
+    slot.memberCount = 1;
+    for (int m = 0; m < group.memberCount && slot.memberCount < kSlotMembers; ++m)
+        if (tracks[group.members[m]].id != group.leadId) slot.memberIds[slot.memberCount++] = tracks[group.members[m]].id;
+}
+
 void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
     std::array<bool, kCropSlots> kept{};
     waiting.clear();
@@ -149,6 +158,7 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
         CropSlot& held = slots[slot];
         held.leadId = group.leadId;
         held.people = group.people;
+        RecordMembers(held, group, tracks);
         // Steady: the crop stays while everyone in it stays inside its margin and it still fits.
         const float inset = kSteadyMargin * held.view.Width(), insetY = kSteadyMargin * held.view.Height();
         const FrameBox inner{held.view.x0 + inset, held.view.y0 + insetY, held.view.x1 - inset, held.view.y1 - insetY};
@@ -176,6 +186,7 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
         slots[free].leadId = group->leadId;
         slots[free].view = group->view;
         slots[free].people = group->people;
+        RecordMembers(slots[free], *group, tracks);
     }
 }
 
@@ -238,6 +249,26 @@ void CropPlanner::AnswerShift(const CropSlot& slot, const std::vector<CandidateT
         }
 }
 
+int CropPlanner::MemberShifts(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, FrameBox* places,
+                              float* dx, float* dy, bool* seen) const {
+    int count = 0;
+    for (int m = 0; m < slot.resultMemberCount; ++m)
+        for (const CandidateTrack& track : tracks)
+            if (track.id == slot.resultMemberIds[m]) {
+                const FrameBox& then = slot.resultMemberBoxes[m];
+                const FrameBox& box = track.box;
+                const float extent = std::max(box.Width() * width, box.Height() * height);
+                const float marginX = kPlaceMargin * extent / width, marginY = kPlaceMargin * extent / height;
+                places[count] = {box.x0 - marginX, box.y0 - marginY, box.x1 + marginX, box.y1 + marginY};
+                dx[count] = SharedMovement(box.x0 - then.x0, box.x1 - then.x1);
+                dy[count] = SharedMovement(box.y0 - then.y0, box.y1 - then.y1);
+                seen[count] = !track.stillInScene;
+                if (track.stillInScene) dx[count] = dy[count] = 0.0f;
+                ++count;
+            }
+    return count;
+}
+
 void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& tracks, long frame) {
     if (run.slot < 0) return;
     CropSlot& slot = slots[run.slot];
@@ -247,12 +278,18 @@ void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& 
     slot.refreshedFrame = frame;
     slot.resultLeadId = slot.leadId;
     slot.resultHasLead = false;
+    slot.resultMemberCount = 0;
     if (run.slot == kWholeFrameSlot) return;
-    for (const CandidateTrack& track : tracks)
-        if (track.id == slot.leadId) {
-            slot.resultLeadBox = track.box;
-            slot.resultHasLead = true;
-        }
+    for (int m = 0; m < slot.memberCount; ++m)
+        for (const CandidateTrack& track : tracks)
+            if (track.id == slot.memberIds[m]) {
+                if (track.id == slot.leadId) {
+                    slot.resultLeadBox = track.box;
+                    slot.resultHasLead = true;
+                }
+                slot.resultMemberIds[slot.resultMemberCount] = track.id;
+                slot.resultMemberBoxes[slot.resultMemberCount++] = track.box;
+            }
 }
 
 }  // namespace matting

@@ -28,12 +28,16 @@ constexpr int kWholeFrameSlot = kCropSlots;
 // read, while the slot is not taken: a person whose group changed, or whose track was lost for
 // a read or two, stays in the matte meanwhile.
 constexpr long kRetiredFrames = 6;
+// A kept answer moves with each of this many of its people (the lead first) where they are.
+constexpr int kSlotMembers = 4;
 // The smallest crop side, in frame pixels: below it the network would see only upscaled blur.
 constexpr float kMinimumCropPixels = 64.0f;
 
 struct CropSlot {
     bool inUse = false;
     std::int32_t leadId = 0;      // the person of the group the slot follows (see Group)
+    std::array<std::int32_t, kSlotMembers> memberIds{};  // the group's people, the lead first
+    int memberCount = 0;
     FrameBox view;                // the steady crop
     FrameBox people;              // its people's boxes now, with a margin: what of the crop is theirs
     bool hasResult = false;
@@ -42,6 +46,9 @@ struct CropSlot {
     std::int32_t resultLeadId = 0;  // the lead then, whom the answer moves with
     FrameBox resultLeadBox;         // the lead's box then
     bool resultHasLead = false;     // the lead was followed then (not so for the whole frame)
+    std::array<std::int32_t, kSlotMembers> resultMemberIds{};  // the people then, and their boxes
+    std::array<FrameBox, kSlotMembers> resultMemberBoxes{};
+    int resultMemberCount = 0;
     long refreshedFrame = -1;
 };
 
@@ -77,6 +84,13 @@ public:
     // the person did not go anywhere. Zero for the whole frame's answer or a lead no longer
     // followed.
     void AnswerShift(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& dx, float& dy) const;
+    // Where each of the people `slot`'s answer was read with is now, and how far their part of
+    // the answer moved since, as AnswerShift moves the whole: for each one still followed, their
+    // box now widened as `people` is (`places`, left, bottom, right, top), the shift, and whether
+    // the learnt background sees them (`seen`). Returns how many (at most kSlotMembers), the lead
+    // first.
+    int MemberShifts(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, FrameBox* places, float* dx,
+                     float* dy, bool* seen) const;
 
 private:
     struct Group {
@@ -94,6 +108,7 @@ private:
     float SidePixels(const FrameBox& view) const { return view.Width() * static_cast<float>(width); }
     void FormGroups(const std::vector<CandidateTrack>& tracks);
     void AssignSlots(const std::vector<CandidateTrack>& tracks);
+    void RecordMembers(CropSlot& slot, const Group& group, const std::vector<CandidateTrack>& tracks) const;
     void MakeScan();
 
     int width = 0, height = 0;

@@ -73,11 +73,14 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
             mergeLocations.shift[i] = glGetUniformLocation(id, ("slotShift" + index).c_str());
             mergeLocations.people[i] = glGetUniformLocation(id, ("slotPeople" + index).c_str());
             mergeLocations.fresh[i] = glGetUniformLocation(id, ("slotFresh" + index).c_str());
+            mergeLocations.memberCount[i] = glGetUniformLocation(id, ("slotMemberCount" + index).c_str());
         }
         glUniform1i(glGetUniformLocation(id, "background"), kMergeSlots);
         glUniform1i(glGetUniformLocation(id, "scanEvidence"), kMergeSlots + 1);
         glUniform1i(glGetUniformLocation(id, "tileEvidence"), kMergeSlots + 2);
         glUniform1i(glGetUniformLocation(id, "earlierTileEvidence"), kMergeSlots + 3);
+        mergeLocations.memberPlace = glGetUniformLocation(id, "memberPlace");
+        mergeLocations.memberShift = glGetUniformLocation(id, "memberShift");
         mergeLocations.count = glGetUniformLocation(id, "slotCount");
         mergeLocations.trust = glGetUniformLocation(id, "backgroundTrust");
     }
@@ -159,6 +162,7 @@ void PeopleFinder::TakeRead() {
     ghosts.clear();
     for (const CandidateTrack& track : tracker.Tracks()) {
         if (ConfirmsPerson(cutRead.data(), scanRead, width, height, track.box)) tracker.Support(track.id, readsTaken);
+        tracker.SetBackgroundSees(track.id, BackgroundSees(pixels, width, height, track.box));
         // A ghost is relearnt a little beyond its box, where the cells cut off its edges.
         if (BackgroundTrust() > 0.5f && IsGhost(cutRead.data(), width, height, track)) {
             const float mx = 0.25f * track.box.Width(), my = 0.25f * track.box.Height();
@@ -251,6 +255,21 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         const FrameBox& own = slot.resultPeople;
         glUniform4f(mergeLocations.people[count], own.x0, own.y0, own.x1, own.y1);
         glUniform1i(mergeLocations.fresh[count], slot.refreshedFrame == frameNumber ? 1 : 0);
+        FrameBox places[kSlotMembers];
+        float memberDx[kSlotMembers], memberDy[kSlotMembers];
+        bool seen[kSlotMembers];
+        const int members = planner.MemberShifts(slot, tracks, places, memberDx, memberDy, seen);
+        glUniform1i(mergeLocations.memberCount[count], members);
+        for (int m = 0; m < members; ++m) {
+            const int k = count * kSlotMembers + m;
+            memberPlaces[k * 4] = places[m].x0;
+            memberPlaces[k * 4 + 1] = places[m].y0;
+            memberPlaces[k * 4 + 2] = places[m].x1;
+            memberPlaces[k * 4 + 3] = places[m].y1;
+            memberShifts[k * 4] = memberDx[m];
+            memberShifts[k * 4 + 1] = memberDy[m];
+            memberShifts[k * 4 + 2] = seen[m] ? 1.0f : 0.0f;
+        }
         ++count;
     }
     // The unused places get the same calls, so that every frame makes as many.
@@ -260,7 +279,10 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         glUniform2f(mergeLocations.shift[unit], 0.0f, 0.0f);
         glUniform4f(mergeLocations.people[unit], 0.0f, 0.0f, 1.0f, 1.0f);
         glUniform1i(mergeLocations.fresh[unit], 0);
+        glUniform1i(mergeLocations.memberCount[unit], 0);
     }
+    glUniform4fv(mergeLocations.memberPlace, kMergeSlots * kSlotMembers, memberPlaces.data());
+    glUniform4fv(mergeLocations.memberShift, kMergeSlots * kSlotMembers, memberShifts.data());
     BindTexture(kMergeSlots, background ? background->texture : 0);
     BindTexture(kMergeSlots + 1, scanEvidence.texture);
     BindTexture(kMergeSlots + 2, tileEvidence[0].texture);

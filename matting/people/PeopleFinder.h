@@ -12,6 +12,7 @@
 // neither candidates nor matte, and it is relearnt once the camera stops.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "ffglex/ScreenQuad.h"
@@ -71,6 +72,7 @@ private:
     // The merge's uniform locations, found once.
     struct MergeLocations {
         GLint view[kMergeSlots] = {}, shift[kMergeSlots] = {}, people[kMergeSlots] = {}, fresh[kMergeSlots] = {};
+        GLint memberCount[kMergeSlots] = {}, memberPlace = -1, memberShift = -1;
         GLint count = -1, trust = -1;
     };
 
@@ -97,6 +99,9 @@ private:
     CameraMotion motion;
     std::vector<PlannedRun> runs;
     MergeLocations mergeLocations;
+    // The merge's member places and shifts, as the uniform arrays take them.
+    std::array<float, kMergeSlots * kSlotMembers * 4> memberPlaces{};
+    std::array<float, kMergeSlots * kSlotMembers * 4> memberShifts{};
     long frameNumber = 0;
     long readsTaken = 0;
     long framesSinceBackgroundRestart = 0;

@@ -53,12 +53,16 @@ void main()
 // before (`tileEvidence`, `earlierTileEvidence`): the whole frame, or one tile, can miss a person
 // a quarter of the frame tall whom the tiles saw a moment ago. A crop, zoomed in on its person,
 // also answers for the tripod or the sign beside them, which neither the scan nor the background
-// confirms. Of those answers, the ones read this frame (`slotFresh`) count everywhere; an older
-// one counts where the background sees a person at the point, and, if its person has not moved
-// since (by less than a tenth of its crop's side: its box jitters by a cell of the candidate field
-// from read to read), also where the background sees nobody moving nearby: a person standing
-// still is held between reads, while a walker, who moves a good part of their width in the frames
-// an answer waits for its next read, is not trailed.
+// confirms. Of those answers, the ones read this frame (`slotFresh`) count everywhere. An older
+// one moves with each of its people where that person is now (`memberPlace`, their box widened;
+// `memberShift`: how far their part moved, and in z 0 for somebody standing still in the scene),
+// so that a walker passing someone who stands does not carry that person's part away; elsewhere
+// it moves with its lead (`slotShift`). It counts where the background sees a person at the
+// point, and, where its person has not moved since (by less than a tenth of its crop's side: a
+// box jitters by a cell of the candidate field from read to read), also where they stand still in
+// the scene or the background sees nobody moving nearby: a person standing still is held between
+// reads, while a walker, who moves a good part of their width in the frames an answer waits for
+// its next read, is not trailed.
 // On a moving camera, or before the background settles, every kept answer counts, moved with its
 // person, but only on its own people, `slotPeople[i]` (left, bottom, right, top, moved with it
 // too): what the zoomed-in network answers beside them (a chimney, a sign) would be carried
@@ -77,6 +81,9 @@ uniform vec4 slotView[9];
 uniform vec2 slotShift[9];
 uniform vec4 slotPeople[9];
 uniform bool slotFresh[9];
+uniform int slotMemberCount[9];
+uniform vec4 memberPlace[36];
+uniform vec4 memberShift[36];
 uniform int slotCount;
 uniform sampler2D background;
 uniform sampler2D scanEvidence;
@@ -103,6 +110,28 @@ void main()
     bool inside = false, freshInside = false, movingInside = false;
     for (int i = 0; i < 9; ++i) {
         if (i >= slotCount) break;
+        if (backgroundTrust >= 0.5) {
+            if (nearScan < 0.3 && nearLearnt < 0.25) continue;
+            // Where one of its people is now, their part of the answer, moved with them.
+            bool own = false;
+            for (int m = 0; m < 4; ++m) {
+                if (m >= slotMemberCount[i]) break;
+                vec4 place = memberPlace[i * 4 + m];
+                if (any(lessThan(uv, place.xy)) || any(greaterThan(uv, place.zw))) continue;
+                vec2 shift = memberShift[i * 4 + m].xy;
+                bool learnt = memberShift[i * 4 + m].z < 0.5;
+                vec2 qm = (uv - shift - slotView[i].xy) / slotView[i].zw;
+                if (any(lessThan(qm, vec2(0.0))) || any(greaterThan(qm, vec2(1.0)))) continue;
+                bool movingMember = length(shift / slotView[i].zw) >= 0.1;
+                own = true;
+                inside = true;
+                freshInside = freshInside || slotFresh[i];
+                movingInside = movingInside || movingMember;
+                bool counts = slotFresh[i] || here >= 0.25 || (!movingMember && (learnt || nearLearnt < 0.25));
+                if (counts) person = max(person, texture(slots[i], vec2(qm.x, 1.0 - qm.y)).r);
+            }
+            if (own) continue;
+        }
         vec2 p = uv - slotShift[i];
         vec2 q = (p - slotView[i].xy) / slotView[i].zw;
         if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) continue;
@@ -111,7 +140,6 @@ void main()
         if (backgroundTrust < 0.5) {
             if (any(lessThan(p, slotPeople[i].xy)) || any(greaterThan(p, slotPeople[i].zw))) continue;
         } else {
-            if (nearScan < 0.3 && nearLearnt < 0.25) continue;
             counts = slotFresh[i] || here >= 0.25 || (!moving && nearLearnt < 0.25);
         }
         inside = true;

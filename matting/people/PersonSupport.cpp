@@ -66,6 +66,11 @@ bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int widt
     return means.learnt >= kBackgroundSupport || (upright && means.seen >= kScanSupport);
 }
 
+bool BackgroundSees(const float* field, int width, int height, const FrameBox& box) {
+    if (width <= 0 || height <= 0) return false;
+    return MeansOver(field, nullptr, width, height, box).learnt >= kBackgroundSupport;
+}
+
 bool CountsAsPerson(const CandidateTrack& track, long read, long memory) {
     return track.supportedAt >= 0 && read - track.supportedAt <= memory;
 }

@@ -18,6 +18,11 @@ namespace matting {
 // (`scan`, one float a texel): whether another view than the crops confirms a person.
 bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box);
 
+// Whether the trusted background sees a person over `box` (as ConfirmsPerson counts it): somebody
+// moving, or not learnt into the scene. Someone standing still since the background learnt them
+// is seen by the network alone.
+bool BackgroundSees(const float* field, int width, int height, const FrameBox& box);
+
 // Whether `track` is a ghost of the learnt background: somebody who was learnt into the scene
 // (standing there while it was learnt) and has left, so that the background now keys the empty
 // place they left. Over its box the background sees a person but the network's answers do not,

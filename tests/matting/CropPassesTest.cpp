@@ -583,7 +583,20 @@ struct KeptAnswer {
     // Its people's part of the view then (left, bottom, right, top; moved with it): on a moving
     // camera only that part counts. Unset: the whole frame and beyond.
     double people[4] = {-1.0, -1.0, 2.0, 2.0};
+    // Its people now, on a still camera: where each is (left, bottom, right, top), how far their
+    // part of the answer moved, and whether they stand still in the scene.
+    struct Member {
+        double place[4];
+        double shiftX, shiftY;
+        bool stillInScene;
+    };
+    std::vector<Member> members = {};
 };
+
+KeptAnswer WithMembers(KeptAnswer answer, std::vector<KeptAnswer::Member> members) {
+    answer.members = std::move(members);
+    return answer;
+}
 
 KeptAnswer WithPeople(KeptAnswer answer, double left, double bottom, double right, double top) {
     answer.people[0] = left;
@@ -636,6 +649,13 @@ const MergeCase kMergeCases[] = {
     {"StillCamera_AShiftJustUnderAndJustOverATenthOfTheCrop",
      {{{0.113, 0.217, 0.497, 0.503}, 0.0477, 0.0, false}, {{0.353, 0.297, 0.451, 0.613}, 0.0, -0.0645, false}},
      1.0f},
+    {"StillCamera_EachPersonsPartMovesWithThem",
+     {WithMembers({{0.113, 0.217, 0.497, 0.503}, 0.0613, 0.0, false},
+                  {{{0.1513, 0.2517, 0.3513, 0.6117}, 0.0613, 0.0, false},
+                   {{0.2913, 0.1917, 0.4517, 0.5513}, 0.0, 0.0, true},
+                   {{0.3713, 0.4117, 0.5917, 0.7513}, 0.0, -0.0213, false}}),
+      WithMembers({{0.353, 0.297, 0.451, 0.613}, 0.0, 0.0, true}, {{{0.4113, 0.3517, 0.7117, 0.8113}, 0.0, 0.0, false}})},
+     1.0f},
     {"StillCamera_CropPastTheFrameEdgesWithTheBackground", {{{-0.213, -0.157, 0.503, 0.611}, 0.0217, 0.0, true}}, 1.0f},
     {"StillCamera_NoCropNoBackground", {}, 1.0f},
     {"MovingCamera_NineCrops", NineTiles(), 0.0f},
@@ -670,8 +690,39 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
     for (const Picture* evidence : scanViews) nearScan = std::max(nearScan, NearestAround(*evidence, u, v));
     double person = 0.0, step = 0.0;
     bool inside = false, freshInside = false, movingInside = false, decided = true;
+    // Whether a fraction of a view is inside it; undecided near its edges.
+    auto within = [&](double q0, double q1) {
+        if (NearEdge(q0, 0) || NearEdge(q0, 1) || NearEdge(q1, 0) || NearEdge(q1, 1)) decided = false;
+        return q0 >= 0 && q0 <= 1 && q1 >= 0 && q1 <= 1;
+    };
     for (std::size_t i = 0; i < row.answers.size(); ++i) {
         const KeptAnswer& kept = row.answers[i];
+        if (row.backgroundTrust >= 0.5f) {
+            if (nearScan < 0.3 && nearLearnt < 0.25) continue;
+            // Where one of its people is now, their part of the answer, moved with them: an older
+            // one counts where the background sees a person here, or, if they have not moved,
+            // where they stand still in the scene or nobody moves nearby.
+            bool own = false;
+            for (const KeptAnswer::Member& member : kept.members) {
+                const double* place = member.place;
+                if (NearEdge(u, place[0]) || NearEdge(v, place[1]) || NearEdge(u, place[2]) || NearEdge(v, place[3]))
+                    decided = false;
+                if (u < place[0] || v < place[1] || u > place[2] || v > place[3]) continue;
+                const double mx = (u - member.shiftX - kept.view.x) / kept.view.width;
+                const double my = (v - member.shiftY - kept.view.y) / kept.view.height;
+                if (!within(mx, my)) continue;
+                const bool moved = std::hypot(member.shiftX / kept.view.width, member.shiftY / kept.view.height) >= 0.1;
+                own = true;
+                inside = true;
+                freshInside = freshInside || kept.fresh;
+                movingInside = movingInside || moved;
+                if (!(kept.fresh || here >= 0.25 || (!moved && (member.stillInScene || nearLearnt < 0.25)))) continue;
+                const Sample s = Linear(answers[i], mx, 1.0 - my);
+                person = std::max(person, s.value[0]);
+                step = std::max(step, s.step);
+            }
+            if (own) continue;
+        }
         const double px = u - kept.shiftX, py = v - kept.shiftY;
         const double qx = (px - kept.view.x) / kept.view.width;
         const double qy = (py - kept.view.y) / kept.view.height;
@@ -688,9 +739,9 @@ Expected MergeAt(const MergeCase& row, const std::vector<Picture>& answers, cons
             if (px < own[0] || py < own[1] || px > own[2] || py > own[3]) continue;
         } else {
             // On a still camera, an answer counts only near what the scan or the background sees
-            // of a person; an older one only where the background sees a person here, or, if its
-            // person stands still, where nobody moves nearby.
-            if (nearScan < 0.3 && nearLearnt < 0.25) continue;
+            // of a person (above); away from its people, moved with its lead, and an older one
+            // only where the background sees a person here, or, if its lead stands still, where
+            // nobody moves nearby.
             counts = kept.fresh || here >= 0.25 || (!moving && nearLearnt < 0.25);
         }
         inside = true;
@@ -763,6 +814,15 @@ TEST_F(CropMerge, TakesTheLargestAnswerWhereEachCropLies) {
                     p.Set("slotFresh" + index, kept.fresh ? 1 : 0);
                     p.Set("slotPeople" + index, static_cast<float>(kept.people[0]), static_cast<float>(kept.people[1]),
                           static_cast<float>(kept.people[2]), static_cast<float>(kept.people[3]));
+                    p.Set("slotMemberCount" + index, static_cast<int>(kept.members.size()));
+                    for (std::size_t m = 0; m < kept.members.size(); ++m) {
+                        const KeptAnswer::Member& member = kept.members[m];
+                        const std::string at = "[" + std::to_string(i * 4 + m) + "]";
+                        p.Set("memberPlace" + at, static_cast<float>(member.place[0]), static_cast<float>(member.place[1]),
+                              static_cast<float>(member.place[2]), static_cast<float>(member.place[3]));
+                        p.Set("memberShift" + at, static_cast<float>(member.shiftX), static_cast<float>(member.shiftY),
+                              member.stillInScene ? 0.0f : 1.0f, 0.0f);
+                    }
                 }
                 p.Set("slotCount", static_cast<int>(row.answers.size()));
                 p.Set("backgroundTrust", row.backgroundTrust);

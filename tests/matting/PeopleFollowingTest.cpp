@@ -444,6 +444,84 @@ TEST_P(PersonSupport, AnotherViewThanTheCropsConfirmsAPerson) {
 INSTANTIATE_TEST_SUITE_P(Cases, PersonSupport, ::testing::ValuesIn(kSupportCases),
                          [](const ::testing::TestParamInfo<SupportCase>& info) { return std::string(info.param.name); });
 
+// Standing still in the scene: a track the learnt background has not seen for three reads in a
+// row, that stays near where it began. A walker passing in front (the background sees a person
+// over the box) does not end it; straying from the start does.
+TEST(StillInScene, AfterThreeUnseenReadsUntilTheTrackStrays) {
+    CandidateTracker tracker;
+    const FrameBox standing = PersonAt(0.4f, 0.5f, 0.3f);
+    auto still = [&] { return tracker.Tracks().at(0).stillInScene; };
+    tracker.Update({standing});
+    const std::int32_t id = tracker.Tracks().at(0).id;
+    for (int read = 0; read < 2; ++read) {
+        tracker.SetBackgroundSees(id, false);
+        EXPECT_FALSE(still()) << "read " << read;
+        tracker.Update({standing});
+    }
+    tracker.SetBackgroundSees(id, false);
+    EXPECT_TRUE(still());
+    tracker.SetBackgroundSees(id, true);
+    EXPECT_TRUE(still()) << "a walker passing in front";
+    EXPECT_EQ(tracker.Tracks().at(0).unseenReads, 0);
+    // Walking off, a step of a tenth of the person's height a read: still until the centre is
+    // more than 0.3 of the box's size from where the track began.
+    float x = 0.4f;
+    int steps = 0;
+    while (still() && steps < 20) {
+        x += 0.1f * 0.3f * kFrameHeight / kFrameWidth;
+        tracker.Update({PersonAt(x, 0.5f, 0.3f)});
+        tracker.SetBackgroundSees(id, true);
+        ++steps;
+    }
+    const CandidateTrack& track = tracker.Tracks().at(0);
+    EXPECT_GE(steps, 2);
+    EXPECT_LE(steps, 8);
+    EXPECT_GT(Distance(track.box, track.firstBox), 0.3f * std::max(track.box.Width(), track.box.Height()));
+    // Unseen again, far from where it began: it walks on, not still.
+    for (int read = 0; read < 4; ++read) tracker.SetBackgroundSees(id, false);
+    EXPECT_FALSE(still());
+}
+
+// Each person of a kept answer, where they are now and how far their part moved: the box now
+// widened by half its larger extent, the shift as the lead's (AnswerShift), none for somebody
+// standing still in the scene; people no longer followed are left out.
+TEST(RunPlanning, EachPersonOfAKeptAnswerMovesWithTheirOwnBox) {
+    CropPlanner planner;
+    planner.SetFrameSize(kFrameWidth, kFrameHeight);
+    std::vector<CandidateTrack> tracks = {TrackAt(1, PersonAt(0.5f, 0.5f, 0.2f)), TrackAt(2, PersonAt(0.53f, 0.5f, 0.2f)),
+                                          TrackAt(3, PersonAt(0.47f, 0.5f, 0.2f))};
+    tracks[2].stillInScene = true;
+    std::vector<PlannedRun> runs;
+    planner.Plan(tracks, 0, runs);
+    for (const PlannedRun& run : runs) planner.Ran(run, tracks, 0);
+    const CropSlot* slot = SlotLedBy(planner, 1);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->resultMemberCount, 3) << "the three share one crop";
+
+    // 1 walks right, 2 is lost, 3 stands in the scene but its box is dragged down a little.
+    tracks[0].box = tracks[0].box.Moved(0.02f, 0.0f);
+    tracks.erase(tracks.begin() + 1);
+    tracks[1].box = tracks[1].box.Moved(0.0f, -0.01f);
+    FrameBox places[kSlotMembers];
+    float dx[kSlotMembers], dy[kSlotMembers];
+    bool seen[kSlotMembers];
+    ASSERT_EQ(planner.MemberShifts(*slot, tracks, places, dx, dy, seen), 2);
+    for (int m = 0; m < 2; ++m) {
+        const FrameBox& box = tracks[m].box;
+        const float margin = 0.5f * std::max(box.Width() * kFrameWidth, box.Height() * kFrameHeight);
+        EXPECT_NEAR(places[m].x0, box.x0 - margin / kFrameWidth, 1e-6f) << m;
+        EXPECT_NEAR(places[m].y0, box.y0 - margin / kFrameHeight, 1e-6f) << m;
+        EXPECT_NEAR(places[m].x1, box.x1 + margin / kFrameWidth, 1e-6f) << m;
+        EXPECT_NEAR(places[m].y1, box.y1 + margin / kFrameHeight, 1e-6f) << m;
+    }
+    EXPECT_NEAR(dx[0], 0.02f, 1e-6f);
+    EXPECT_NEAR(dy[0], 0.0f, 1e-6f);
+    EXPECT_TRUE(seen[0]);
+    EXPECT_EQ(dx[1], 0.0f);
+    EXPECT_EQ(dy[1], 0.0f) << "standing still in the scene: their part stays";
+    EXPECT_FALSE(seen[1]);
+}
+
 TEST(PersonSupportMemory, APersonUntilTheMemoryRunsOut) {
     CandidateTrack track;
     EXPECT_FALSE(CountsAsPerson(track, 0, 48)) << "never confirmed";
