@@ -22,8 +22,6 @@ constexpr float kSteadySmaller = 0.7f, kSteadyLarger = 1.25f;
 // the larger extent of each (a limb or a head the candidate field's cells cut off). Measured on
 // a panning street: 0.3 keeps the chimney beside a walker out and the walker in.
 constexpr float kPeopleMargin = 0.3f;
-// Where a person of a kept answer is now: their box widened by this share of its larger extent.
-constexpr float kPlaceMargin = 0.5f;
 // The scan's tiles: half the frame's shorter side, overlapping by half.
 constexpr float kTileToShorterSide = 0.5f;
 
@@ -258,7 +256,7 @@ int CropPlanner::MemberShifts(const CropSlot& slot, const std::vector<CandidateT
                 const FrameBox& then = slot.resultMemberBoxes[m];
                 const FrameBox& box = track.box;
                 const float extent = std::max(box.Width() * width, box.Height() * height);
-                const float marginX = kPlaceMargin * extent / width, marginY = kPlaceMargin * extent / height;
+                const float marginX = kPeopleMargin * extent / width, marginY = kPeopleMargin * extent / height;
                 places[count] = {box.x0 - marginX, box.y0 - marginY, box.x1 + marginX, box.y1 + marginY};
                 dx[count] = SharedMovement(box.x0 - then.x0, box.x1 - then.x1);
                 dy[count] = SharedMovement(box.y0 - then.y0, box.y1 - then.y1);

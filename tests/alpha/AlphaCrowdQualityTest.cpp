@@ -151,9 +151,9 @@ class AlphaCrowdQualityChain : public AlphaModuleTest {};
 
 // The shipped defaults (Auto) as a user gets them, beside Smooth Time 0, which follows every
 // frame: the smoothing must lose no one that Smooth Time 0 finds, and steady the matte where
-// there is no person. Measured: defaults IoU 0.770, coverage 0.909, 0.02 people missed a frame,
-// 0.023 of the matte false, flicker 0.00264; Smooth Time 0 IoU 0.769, coverage 0.899, 0.02
-// missed, 0.027 false, flicker 0.00269. What is missed, in one frame: a person at the frame's
+// there is no person. Measured: defaults IoU 0.772, coverage 0.909, 0.02 people missed a frame,
+// 0.020 of the matte false, flicker 0.00258; Smooth Time 0 IoU 0.772, coverage 0.898, 0.02
+// missed, 0.023 false, flicker 0.00261. What is missed, in one frame: a person at the frame's
 // right edge.
 TEST_F(AlphaCrowdQuality, StreetClipAtTheDefaults) {
     const std::vector<StreetScore> scores = ScoreTheStreet(module, {{}, {{kSmoothTime, 0.0f}}});
@@ -228,7 +228,7 @@ TEST_F(AlphaCrowdQualityChain, TheEffectGetsTheStreetsPeople) {
     }
     input->release();
     between->release();
-    // Measured: the effect's alpha 0.665 (its bodies are its own soft shapes around the matte it
+    // Measured: the effect's alpha 0.664 (its bodies are its own soft shapes around the matte it
     // is given, and it keys them above its own threshold), Vyr Alpha's matte 0.900.
     std::printf("[ measured ] Vyr Alpha (default) > Vyr Tessivaline: the effect's alpha covers %.3f of MOG2's people, "
                 "Vyr Alpha's matte %.3f\n",

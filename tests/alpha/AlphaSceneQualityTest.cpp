@@ -324,7 +324,7 @@ class AlphaStillObjects : public AlphaModuleTest {};
 // standing man four fifths on average and never under half (where no walker hides him).
 // Measured: the rag and the blue sign are never covered; the tripod's head is, up to 0.09 of it,
 // for the second in which a walker passes beside it; the standing men (learnt into the scene,
-// seen by the network alone) are covered 0.96 and 0.98 on average, 0.93 and 0.97 at the least.
+// seen by the network alone) are covered 0.96 and 0.97 on average, 0.91 and 0.94 at the least.
 // Before each person's part of a kept answer moved with them alone, and a person standing still
 // in the scene kept theirs in place, at the least 0.24 and 0.68: the one beside the tripod shares
 // a crop with the walker passing him.

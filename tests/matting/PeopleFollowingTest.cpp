@@ -483,7 +483,7 @@ TEST(StillInScene, AfterThreeUnseenReadsUntilTheTrackStrays) {
 }
 
 // Each person of a kept answer, where they are now and how far their part moved: the box now
-// widened by half its larger extent, the shift as the lead's (AnswerShift), none for somebody
+// widened by 0.3 of its larger extent (as a crop's people are), the shift as the lead's (AnswerShift), none for somebody
 // standing still in the scene; people no longer followed are left out.
 TEST(RunPlanning, EachPersonOfAKeptAnswerMovesWithTheirOwnBox) {
     CropPlanner planner;
@@ -508,7 +508,7 @@ TEST(RunPlanning, EachPersonOfAKeptAnswerMovesWithTheirOwnBox) {
     ASSERT_EQ(planner.MemberShifts(*slot, tracks, places, dx, dy, seen), 2);
     for (int m = 0; m < 2; ++m) {
         const FrameBox& box = tracks[m].box;
-        const float margin = 0.5f * std::max(box.Width() * kFrameWidth, box.Height() * kFrameHeight);
+        const float margin = 0.3f * std::max(box.Width() * kFrameWidth, box.Height() * kFrameHeight);
         EXPECT_NEAR(places[m].x0, box.x0 - margin / kFrameWidth, 1e-6f) << m;
         EXPECT_NEAR(places[m].y0, box.y0 - margin / kFrameHeight, 1e-6f) << m;
         EXPECT_NEAR(places[m].x1, box.x1 + margin / kFrameWidth, 1e-6f) << m;
