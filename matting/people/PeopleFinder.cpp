@@ -161,7 +161,8 @@ void PeopleFinder::TakeRead() {
     tracker.Update(regions);
     ghosts.clear();
     for (const CandidateTrack& track : tracker.Tracks()) {
-        if (ConfirmsPerson(cutRead.data(), scanRead, width, height, track.box)) tracker.Support(track.id, readsTaken);
+        if (ConfirmsPerson(cutRead.data(), scanRead, width, height, track.box, cameraMoving))
+            tracker.Support(track.id, readsTaken);
         tracker.SetBackgroundSees(track.id, BackgroundSees(pixels, width, height, track.box));
         // A ghost is relearnt a little beyond its box, where the cells cut off its edges.
         if (BackgroundTrust() > 0.5f && IsGhost(cutRead.data(), width, height, track)) {

@@ -17,6 +17,15 @@ constexpr double kBackgroundSupport = 0.2;
 // scale the network knows best, in whatever pose.
 constexpr double kScanSupport = 0.35;
 constexpr float kUprightAspect = 1.0f;
+// While the camera moves, a box not cut by the frame's edge (within this share of it) is upright
+// from this aspect on: a standing or walking person's box is half again as tall as wide or more.
+// Measured on four panning composites of ours: mean IoU 0.706 against 0.687 at 1.0 (a square
+// blob in an aerial view's trees is no longer carried along the pan); 0.69 at 1.2 and 0.66 at
+// 1.25 (the tilt's walker lost: each scene swings by tenths with small changes, the mean less);
+// without the edge's exception 0.70, the diagonal pan's walker, who comes in at the bottom edge,
+// confirmed later (0.51 against 0.59 there).
+constexpr float kMovingUprightAspect = 1.3f;
+constexpr float kEdge = 0.01f;
 constexpr float kLargeHeight = 1.0f / 3.0f;
 
 // A ghost: at least this many reads old, its centre within this share of its size of where it
@@ -58,11 +67,14 @@ bool IsGhost(const float* field, int width, int height, const CandidateTrack& tr
     return means.learnt >= kBackgroundSupport && means.network <= kGhostNetwork;
 }
 
-bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box) {
+bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box,
+                    bool cameraMoving) {
     if (width <= 0 || height <= 0 || scan.size() < static_cast<std::size_t>(width) * height) return false;
     const BoxMeans means = MeansOver(field, &scan, width, height, box);
+    const bool cut = box.x0 <= kEdge || box.y0 <= kEdge || box.x1 >= 1.0f - kEdge || box.y1 >= 1.0f - kEdge;
+    const float aspect = cameraMoving && !cut ? kMovingUprightAspect : kUprightAspect;
     const bool upright = box.Height() >= kLargeHeight ||
-                         box.Height() * static_cast<float>(height) >= kUprightAspect * box.Width() * static_cast<float>(width);
+                         box.Height() * static_cast<float>(height) >= aspect * box.Width() * static_cast<float>(width);
     return means.learnt >= kBackgroundSupport || (upright && means.seen >= kScanSupport);
 }
 

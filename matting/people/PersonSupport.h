@@ -15,8 +15,12 @@ namespace matting {
 
 // Over `box`, in a read candidate field (`field`: width x height RGBA floats, row 0 at the
 // bottom, green the trusted background's person probability) and the scan's evidence there
-// (`scan`, one float a texel): whether another view than the crops confirms a person.
-bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box);
+// (`scan`, one float a texel): whether another view than the crops confirms a person. While the
+// camera moves, where only the scan can confirm and what it likes is carried along the pan (a
+// bush, a statue), a box must be clearly upright, unless the frame's edge cuts it (somebody
+// coming into the picture).
+bool ConfirmsPerson(const float* field, const std::vector<float>& scan, int width, int height, const FrameBox& box,
+                    bool cameraMoving = false);
 
 // Whether the trusted background sees a person over `box` (as ConfirmsPerson counts it): somebody
 // moving, or not learnt into the scene. Someone standing still since the background learnt them

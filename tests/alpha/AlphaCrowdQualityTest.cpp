@@ -295,7 +295,7 @@ TEST_F(AlphaMovingCamera, SmallPeopleOnAPanningStreet) {
         ++compared;
     }
     input->release();
-    // Measured: 0.616. Lost: the footballer's kicking legs and ball (the network reads them
+    // Measured: 0.607. Lost: the footballer's kicking legs and ball (the network reads them
     // only in the photograph's own context), a gable the network takes for a person in its
     // crop, and the edges of answers moved with their person between reads.
     std::printf("[ measured ] moving camera, four people a quarter of the frame tall: mean IoU %.3f over %d frames\n",

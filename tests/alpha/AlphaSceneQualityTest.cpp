@@ -124,8 +124,9 @@ constexpr int kPanWidth = 960, kPanHeight = 540, kPanFrames = 60, kPanFirstCompa
 
 const std::vector<PanScene> kPanScenes = {
     // A brick street panned left, 6 pixels a frame: a man facing us walks the way the camera
-    // goes, a man seen from behind stands, a third and almost half the frame tall. Measured: 0.692
-    // (a chimney taken for a person; the two men merge as they cross).
+    // goes, a man seen from behind stands, a third and almost half the frame tall. Measured: 0.701
+    // (a chimney taken for a person; the walker beside the standing man missed while the two are
+    // read as one big person from the whole frame; the two men merge as they cross).
     {"LeftOverLeuvenB",
      "/leuvenB.jpg",
      2.0,
@@ -136,7 +137,7 @@ const std::vector<PanScene> kPanScenes = {
      0.66},
     // A hotel's front tilted up, 3 pixels a frame, so that the scene sinks in the frame: a man
     // catching a ball stands, two fifths of the frame tall; a man from behind walks right, a
-    // quarter tall, further back. Measured: 0.841 (the walker lost in the last frames).
+    // quarter tall, further back. Measured: 0.821 (the walker lost in the last frames).
     {"TiltUpOverBuilding",
      "/building.jpg",
      1.6,
@@ -147,8 +148,8 @@ const std::vector<PanScene> kPanScenes = {
      0.7},
     // A palace under a blue sky, the camera moving right and down, 5 and 3 pixels a frame: a
     // footballer half the frame tall is carried across, a man holding a ball walks left, a
-    // quarter tall. Measured: 0.593 (a tower's statue taken for a person; the footballer lost
-    // towards the end).
+    // quarter tall. Measured: 0.585 (a tower's statue taken for a person; the walker, who comes
+    // in at the bottom edge, missed for the first second compared).
     {"DiagonalOverHome",
      "/home.jpg",
      3.0,
@@ -158,8 +159,9 @@ const std::vector<PanScene> kPanScenes = {
      {{0, false, 500.0f, 640.0f, 0.5f}, {1, true, 900.0f, 760.0f, -3.0f}},
      0.56},
     // A town from the air, the camera fast to the right (9 pixels a frame) and slowly down:
-    // three people a quarter to a third tall walking both ways. Measured: 0.613 (a walker's
-    // kept answer trailing him by a few frames at this speed).
+    // three people a quarter to a third tall walking both ways. Measured: 0.715 (a walker's
+    // kept answer trailing him by a few frames at this speed; before boxes had to be clearly
+    // upright while the camera moves, 0.618: a blob in the trees carried along the pan).
     {"FastRightOverAero",
      "/aero3.jpg",
      2.5,
@@ -167,7 +169,7 @@ const std::vector<PanScene> kPanScenes = {
      {9.0f, 1.0f},
      {{kPrintedShirt, 0.3}, {kCatching, 0.28}, {kReaching, 0.25}},
      {{0, false, 250.0f, 800.0f, 5.0f}, {1, true, 700.0f, 780.0f, 3.0f}, {2, false, 1100.0f, 760.0f, -2.0f}},
-     0.58},
+     0.7},
 };
 
 class AlphaPanningScenes : public AlphaModuleTest, public ::testing::WithParamInterface<PanScene> {};

@@ -409,11 +409,16 @@ struct SupportCase {
     float learnt;
     float seen;
     bool confirms;
+    bool cameraMoving = false;
 };
 
-// On texel edges: 3 x 19 texels, a standing person; 13 x 5, a rag on the grass.
+// On texel edges: 3 x 19 texels, a standing person; 13 x 5, a rag on the grass; 8 x 9, a blob
+// a little taller than wide (a bush, a statue's head, or a person's head), inside the frame and at
+// its bottom edge.
 const FrameBox kUpright{26.0f / 64, 10.0f / 48, 29.0f / 64, 29.0f / 48};
 const FrameBox kFlat{6.0f / 64, 5.0f / 48, 19.0f / 64, 10.0f / 48};
+const FrameBox kBlob{40.0f / 64, 20.0f / 48, 48.0f / 64, 29.0f / 48};
+const FrameBox kBlobAtTheEdge{40.0f / 64, 0.0f, 48.0f / 64, 9.0f / 48};
 const SupportCase kSupportCases[] = {
     {"AWalkerTheBackgroundSees", kUpright, kUpright, 0.5f, 0.0f, true},
     {"AStillPersonTheScanSees", kUpright, kUpright, 0.0f, 0.6f, true},
@@ -422,6 +427,12 @@ const SupportCase kSupportCases[] = {
     {"TheScanSeesLessThanItsThreshold", kUpright, kUpright, 0.0f, 0.3f, false},
     {"TheBackgroundSeesASliver", kUpright, {26.0f / 64, 10.0f / 48, 27.0f / 64, 15.0f / 48}, 0.9f, 0.0f, false},
     {"NothingButTheCrop", kUpright, kUpright, 0.0f, 0.0f, false},
+    // While the camera moves only the scan confirms, and a blob must be clearly upright (1.3 times
+    // as tall as wide) unless the frame's edge cuts it.
+    {"ABlobTheScanSeesOnAStillCamera", kBlob, kBlob, 0.0f, 0.6f, true},
+    {"ABlobTheScanSeesWhileTheCameraMoves", kBlob, kBlob, 0.0f, 0.6f, false, true},
+    {"APersonTheScanSeesWhileTheCameraMoves", kUpright, kUpright, 0.0f, 0.6f, true, true},
+    {"ABlobCutByTheFramesEdgeWhileTheCameraMoves", kBlobAtTheEdge, kBlobAtTheEdge, 0.0f, 0.6f, true, true},
 };
 
 class PersonSupport : public ::testing::TestWithParam<SupportCase> {};
@@ -438,7 +449,7 @@ TEST_P(PersonSupport, AnotherViewThanTheCropsConfirmsAPerson) {
             field[(y * kWidth + x) * 4 + 1] = row.learnt;
             scan[y * kWidth + x] = row.seen;
         }
-    EXPECT_EQ(ConfirmsPerson(field.data(), scan, kWidth, kHeight, row.box), row.confirms);
+    EXPECT_EQ(ConfirmsPerson(field.data(), scan, kWidth, kHeight, row.box, row.cameraMoving), row.confirms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PersonSupport, ::testing::ValuesIn(kSupportCases),
