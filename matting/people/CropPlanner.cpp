@@ -117,7 +117,7 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
     }
 }
 
-void CropPlanner::RecordMembers(CropSlot& slot, const Group& group, const std::vector<CandidateTrack>& tracks) const {
+void CropPlanner::RecordMembers(CropSlot& slot, const Group& group, const std::vector<CandidateTrack>& tracks) {
     slot.memberIds[0] = group.leadId;
     slot.memberCount = 1;
     for (int m = 0; m < group.memberCount && slot.memberCount < kSlotMembers; ++m)
@@ -235,7 +235,8 @@ float SharedMovement(float first, float second) {
 
 }  // namespace
 
-void CropPlanner::AnswerShift(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& dx, float& dy) const {
+void CropPlanner::AnswerShift(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& dx,
+                              float& dy) const {
     dx = dy = 0.0f;
     if (!slot.resultHasLead) return;
     for (const CandidateTrack& track : tracks)
@@ -248,7 +249,7 @@ void CropPlanner::AnswerShift(const CropSlot& slot, const std::vector<CandidateT
 }
 
 int CropPlanner::MemberShifts(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, FrameBox* places,
-                              float* dx, float* dy, bool* seen) const {
+                              float* dx, float* dy, bool* still) const {
     int count = 0;
     for (int m = 0; m < slot.resultMemberCount; ++m)
         for (const CandidateTrack& track : tracks)
@@ -260,8 +261,8 @@ int CropPlanner::MemberShifts(const CropSlot& slot, const std::vector<CandidateT
                 places[count] = {box.x0 - marginX, box.y0 - marginY, box.x1 + marginX, box.y1 + marginY};
                 dx[count] = SharedMovement(box.x0 - then.x0, box.x1 - then.x1);
                 dy[count] = SharedMovement(box.y0 - then.y0, box.y1 - then.y1);
-                seen[count] = !track.stillInScene;
-                if (track.stillInScene) dx[count] = dy[count] = 0.0f;
+                still[count] = track.stillInScene;
+                if (still[count]) dx[count] = dy[count] = 0.0f;
                 ++count;
             }
     return count;

@@ -87,10 +87,10 @@ public:
     // Where each of the people `slot`'s answer was read with is now, and how far their part of
     // the answer moved since, as AnswerShift moves the whole: for each one still followed, their
     // box now widened as `people` is (`places`, left, bottom, right, top), the shift, and whether
-    // the learnt background sees them (`seen`). Returns how many (at most kSlotMembers), the lead
-    // first.
+    // they stand still in the scene (`still`; their part then stays where it was read). Returns
+    // how many (at most kSlotMembers), the lead first.
     int MemberShifts(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, FrameBox* places, float* dx,
-                     float* dy, bool* seen) const;
+                     float* dy, bool* still) const;
 
 private:
     struct Group {
@@ -108,7 +108,7 @@ private:
     float SidePixels(const FrameBox& view) const { return view.Width() * static_cast<float>(width); }
     void FormGroups(const std::vector<CandidateTrack>& tracks);
     void AssignSlots(const std::vector<CandidateTrack>& tracks);
-    void RecordMembers(CropSlot& slot, const Group& group, const std::vector<CandidateTrack>& tracks) const;
+    static void RecordMembers(CropSlot& slot, const Group& group, const std::vector<CandidateTrack>& tracks);
     void MakeScan();
 
     int width = 0, height = 0;

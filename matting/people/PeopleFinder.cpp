@@ -91,7 +91,8 @@ bool PeopleFinder::Initialise(int frameWidth, int frameHeight, int matteWidth, i
 }
 
 void PeopleFinder::Release() {
-    for (MatteTarget* target : {&evidence, &scanEvidence, &tileEvidence[0], &tileEvidence[1], &field, &people}) ReleaseMatteTarget(*target);
+    for (MatteTarget* target : {&evidence, &scanEvidence, &tileEvidence[0], &tileEvidence[1], &field, &people})
+        ReleaseMatteTarget(*target);
     for (MatteTarget& slot : slotResults) ReleaseMatteTarget(slot);
     for (ffglex::ShaderProgram* program : {&evidenceProgram, &fieldProgram, &mergeProgram}) program->Release();
     quad.Release();
@@ -258,8 +259,8 @@ void PeopleFinder::Merge(const MatteTarget* background) {
         glUniform1i(mergeLocations.fresh[count], slot.refreshedFrame == frameNumber ? 1 : 0);
         FrameBox places[kSlotMembers];
         float memberDx[kSlotMembers], memberDy[kSlotMembers];
-        bool seen[kSlotMembers];
-        const int members = planner.MemberShifts(slot, tracks, places, memberDx, memberDy, seen);
+        bool still[kSlotMembers];
+        const int members = planner.MemberShifts(slot, tracks, places, memberDx, memberDy, still);
         glUniform1i(mergeLocations.memberCount[count], members);
         for (int m = 0; m < members; ++m) {
             const int k = count * kSlotMembers + m;
@@ -269,7 +270,7 @@ void PeopleFinder::Merge(const MatteTarget* background) {
             memberPlaces[k * 4 + 3] = places[m].y1;
             memberShifts[k * 4] = memberDx[m];
             memberShifts[k * 4 + 1] = memberDy[m];
-            memberShifts[k * 4 + 2] = seen[m] ? 1.0f : 0.0f;
+            memberShifts[k * 4 + 2] = still[m] ? 0.0f : 1.0f;
         }
         ++count;
     }

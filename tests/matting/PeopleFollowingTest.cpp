@@ -515,8 +515,8 @@ TEST(RunPlanning, EachPersonOfAKeptAnswerMovesWithTheirOwnBox) {
     tracks[1].box = tracks[1].box.Moved(0.0f, -0.01f);
     FrameBox places[kSlotMembers];
     float dx[kSlotMembers], dy[kSlotMembers];
-    bool seen[kSlotMembers];
-    ASSERT_EQ(planner.MemberShifts(*slot, tracks, places, dx, dy, seen), 2);
+    bool still[kSlotMembers];
+    ASSERT_EQ(planner.MemberShifts(*slot, tracks, places, dx, dy, still), 2);
     for (int m = 0; m < 2; ++m) {
         const FrameBox& box = tracks[m].box;
         const float margin = 0.3f * std::max(box.Width() * kFrameWidth, box.Height() * kFrameHeight);
@@ -527,10 +527,10 @@ TEST(RunPlanning, EachPersonOfAKeptAnswerMovesWithTheirOwnBox) {
     }
     EXPECT_NEAR(dx[0], 0.02f, 1e-6f);
     EXPECT_NEAR(dy[0], 0.0f, 1e-6f);
-    EXPECT_TRUE(seen[0]);
+    EXPECT_FALSE(still[0]);
     EXPECT_EQ(dx[1], 0.0f);
     EXPECT_EQ(dy[1], 0.0f) << "standing still in the scene: their part stays";
-    EXPECT_FALSE(seen[1]);
+    EXPECT_TRUE(still[1]);
 }
 
 TEST(PersonSupportMemory, APersonUntilTheMemoryRunsOut) {
