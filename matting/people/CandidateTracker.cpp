@@ -132,7 +132,6 @@ void CandidateTracker::Support(std::int32_t id, long read) {
 void CandidateTracker::SetBackgroundSees(std::int32_t id, bool sees) {
     for (CandidateTrack& track : tracks) {
         if (track.id != id) continue;
-        track.backgroundSees = sees;
         track.unseenReads = sees ? 0 : track.unseenReads + 1;
         const float size = std::max(track.box.Width(), track.box.Height());
         if (CentreDistance(track.box, track.firstBox) > kStillStray * size)

@@ -22,8 +22,7 @@ struct CandidateTrack {
     int updates = 0;               // updates since the track began
     bool shared = false;           // its region held another track too in the last update
     long supportedAt = -1;         // the last read that confirmed it as a person (see Support), or -1
-    bool backgroundSees = false;   // the learnt background saw a person over its box at the last read
-    int unseenReads = 0;           // reads in a row in which it did not
+    int unseenReads = 0;           // reads in a row in which the learnt background saw no one over it
     // Standing still where the learnt background took them into the scene: unseen by it for a
     // few reads and never far from where the track began, until it strays (see
     // SetBackgroundSees). A walker passing in front does not end it.

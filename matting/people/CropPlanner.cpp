@@ -83,8 +83,7 @@ void CropPlanner::FormGroups(const std::vector<CandidateTrack>& tracks) {
         const float extent = std::max(box.Width() * width, box.Height() * height);
         const float side = std::max(kCropToPerson * extent, kMinimumCropPixels);
         const FrameBox own = SquareAround(box, side);
-        const float marginX = kPeopleMargin * extent / width, marginY = kPeopleMargin * extent / height;
-        const FrameBox widened{box.x0 - marginX, box.y0 - marginY, box.x1 + marginX, box.y1 + marginY};
+        const FrameBox widened = Widened(box);
         bool joined = false;
         for (Group& group : groups) {
             if (IntersectionArea(own, group.view) <= 0.0f) continue;
@@ -233,38 +232,47 @@ float SharedMovement(float first, float second) {
     return 0.0f;
 }
 
+// How far a box moved as a whole from `then` to `now`.
+void BoxShift(const FrameBox& now, const FrameBox& then, float& dx, float& dy) {
+    dx = SharedMovement(now.x0 - then.x0, now.x1 - then.x1);
+    dy = SharedMovement(now.y0 - then.y0, now.y1 - then.y1);
+}
+
+const CandidateTrack* FindTrack(const std::vector<CandidateTrack>& tracks, std::int32_t id) {
+    for (const CandidateTrack& track : tracks)
+        if (track.id == id) return &track;
+    return nullptr;
+}
+
 }  // namespace
+
+FrameBox CropPlanner::Widened(const FrameBox& box) const {
+    const float extent = std::max(box.Width() * width, box.Height() * height);
+    const float marginX = kPeopleMargin * extent / width, marginY = kPeopleMargin * extent / height;
+    return {box.x0 - marginX, box.y0 - marginY, box.x1 + marginX, box.y1 + marginY};
+}
 
 void CropPlanner::AnswerShift(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, float& dx,
                               float& dy) const {
     dx = dy = 0.0f;
-    if (!slot.resultHasLead) return;
-    for (const CandidateTrack& track : tracks)
-        if (track.id == slot.resultLeadId) {
-            const FrameBox& then = slot.resultLeadBox;
-            dx = SharedMovement(track.box.x0 - then.x0, track.box.x1 - then.x1);
-            dy = SharedMovement(track.box.y0 - then.y0, track.box.y1 - then.y1);
-            return;
-        }
+    // The lead, when followed at the read, is the first of the people recorded then.
+    if (slot.resultMemberCount == 0 || slot.resultMemberIds[0] != slot.resultLeadId) return;
+    if (const CandidateTrack* lead = FindTrack(tracks, slot.resultLeadId))
+        BoxShift(lead->box, slot.resultMemberBoxes[0], dx, dy);
 }
 
 int CropPlanner::MemberShifts(const CropSlot& slot, const std::vector<CandidateTrack>& tracks, FrameBox* places,
                               float* dx, float* dy, bool* still) const {
     int count = 0;
-    for (int m = 0; m < slot.resultMemberCount; ++m)
-        for (const CandidateTrack& track : tracks)
-            if (track.id == slot.resultMemberIds[m]) {
-                const FrameBox& then = slot.resultMemberBoxes[m];
-                const FrameBox& box = track.box;
-                const float extent = std::max(box.Width() * width, box.Height() * height);
-                const float marginX = kPeopleMargin * extent / width, marginY = kPeopleMargin * extent / height;
-                places[count] = {box.x0 - marginX, box.y0 - marginY, box.x1 + marginX, box.y1 + marginY};
-                dx[count] = SharedMovement(box.x0 - then.x0, box.x1 - then.x1);
-                dy[count] = SharedMovement(box.y0 - then.y0, box.y1 - then.y1);
-                still[count] = track.stillInScene;
-                if (still[count]) dx[count] = dy[count] = 0.0f;
-                ++count;
-            }
+    for (int m = 0; m < slot.resultMemberCount; ++m) {
+        const CandidateTrack* track = FindTrack(tracks, slot.resultMemberIds[m]);
+        if (!track) continue;
+        places[count] = Widened(track->box);
+        BoxShift(track->box, slot.resultMemberBoxes[m], dx[count], dy[count]);
+        still[count] = track->stillInScene;
+        if (still[count]) dx[count] = dy[count] = 0.0f;
+        ++count;
+    }
     return count;
 }
 
@@ -276,19 +284,13 @@ void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& 
     slot.resultPeople = run.slot == kWholeFrameSlot ? run.view : slot.people;
     slot.refreshedFrame = frame;
     slot.resultLeadId = slot.leadId;
-    slot.resultHasLead = false;
     slot.resultMemberCount = 0;
     if (run.slot == kWholeFrameSlot) return;
     for (int m = 0; m < slot.memberCount; ++m)
-        for (const CandidateTrack& track : tracks)
-            if (track.id == slot.memberIds[m]) {
-                if (track.id == slot.leadId) {
-                    slot.resultLeadBox = track.box;
-                    slot.resultHasLead = true;
-                }
-                slot.resultMemberIds[slot.resultMemberCount] = track.id;
-                slot.resultMemberBoxes[slot.resultMemberCount++] = track.box;
-            }
+        if (const CandidateTrack* track = FindTrack(tracks, slot.memberIds[m])) {
+            slot.resultMemberIds[slot.resultMemberCount] = track->id;
+            slot.resultMemberBoxes[slot.resultMemberCount++] = track->box;
+        }
 }
 
 }  // namespace matting

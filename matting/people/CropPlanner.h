@@ -44,9 +44,8 @@ struct CropSlot {
     FrameBox resultView;          // where the kept answer was read
     FrameBox resultPeople;        // `people` then: the part of the answer that is its people's
     std::int32_t resultLeadId = 0;  // the lead then, whom the answer moves with
-    FrameBox resultLeadBox;         // the lead's box then
-    bool resultHasLead = false;     // the lead was followed then (not so for the whole frame)
-    std::array<std::int32_t, kSlotMembers> resultMemberIds{};  // the people then, and their boxes
+    // The people then, and their boxes: the lead first, where followed (none for the whole frame).
+    std::array<std::int32_t, kSlotMembers> resultMemberIds{};
     std::array<FrameBox, kSlotMembers> resultMemberBoxes{};
     int resultMemberCount = 0;
     long refreshedFrame = -1;
@@ -105,6 +104,8 @@ private:
         int memberCount = 0;
     };
     FrameBox SquareAround(const FrameBox& box, float sidePixels) const;
+    // A person's box widened on every side by kPeopleMargin of its larger extent.
+    FrameBox Widened(const FrameBox& box) const;
     float SidePixels(const FrameBox& view) const { return view.Width() * static_cast<float>(width); }
     void FormGroups(const std::vector<CandidateTrack>& tracks);
     void AssignSlots(const std::vector<CandidateTrack>& tracks);

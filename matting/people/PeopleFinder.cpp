@@ -164,7 +164,7 @@ void PeopleFinder::TakeRead() {
     for (const CandidateTrack& track : tracker.Tracks()) {
         if (ConfirmsPerson(cutRead.data(), scanRead, width, height, track.box, cameraMoving))
             tracker.Support(track.id, readsTaken);
-        tracker.SetBackgroundSees(track.id, BackgroundSees(pixels, width, height, track.box));
+        tracker.SetBackgroundSees(track.id, BackgroundSees(cutRead.data(), width, height, track.box));
         // A ghost is relearnt a little beyond its box, where the cells cut off its edges.
         if (BackgroundTrust() > 0.5f && IsGhost(cutRead.data(), width, height, track)) {
             const float mx = 0.25f * track.box.Width(), my = 0.25f * track.box.Height();
@@ -309,7 +309,6 @@ void PeopleFinder::Run(const FrameInput& frame, PersonSegmenter& segmenter, cons
     TakeRead();
     planner.Plan(confirmed, frameNumber, runs);
     for (const PlannedRun& run : runs) RunView(frame, segmenter, run);
-
     DrawField(frame, background);
     {
         // The merge reads thirteen textures: units 5 to 12 are put back here, 0 to 4 by the caller.

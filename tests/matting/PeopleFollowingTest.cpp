@@ -372,9 +372,10 @@ TEST_P(AnswerShiftTable, MovesWithTheLeadsBoxAsAWhole) {
     planner.SetFrameSize(kFrameWidth, kFrameHeight);
     CropSlot slot;
     slot.hasResult = true;
-    slot.resultHasLead = true;
     slot.resultLeadId = 7;
-    slot.resultLeadBox = {0.4f, 0.3f, 0.5f, 0.6f};
+    slot.resultMemberIds[0] = 7;
+    slot.resultMemberBoxes[0] = {0.4f, 0.3f, 0.5f, 0.6f};
+    slot.resultMemberCount = 1;
     float dx = 1.0f, dy = 1.0f;
     planner.AnswerShift(slot, {TrackAt(3, {0.0f, 0.0f, 0.1f, 0.1f}), TrackAt(7, row.now)}, dx, dy);
     EXPECT_NEAR(dx, row.dx, 1e-6f);
@@ -383,7 +384,7 @@ TEST_P(AnswerShiftTable, MovesWithTheLeadsBoxAsAWhole) {
     planner.AnswerShift(slot, {TrackAt(3, row.now)}, dx, dy);
     EXPECT_EQ(dx, 0.0f);
     EXPECT_EQ(dy, 0.0f);
-    slot.resultHasLead = false;
+    slot.resultMemberCount = 0;
     planner.AnswerShift(slot, {TrackAt(7, row.now)}, dx, dy);
     EXPECT_EQ(dx, 0.0f);
     EXPECT_EQ(dy, 0.0f);
