@@ -44,7 +44,14 @@ targets=(plugin_clock_tests perf_module_tests)
 for executable in "${executables[@]}"; do targets+=("$(basename "$executable")"); done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+# intercept_tls_get_addr=0: the runtime's record of each thread's dynamically allocated TLS
+# blocks (Mesa's and LLVM's, loaded with the GL driver) guesses a block's bounds from the 16
+# bytes before it whenever the block starts 16 bytes past a page boundary, a layout of an older
+# C library. Today's library puts there the allocator's own chunk header, so when the driver's
+# block happens to land at such an address the exit-time leak check scans from a bogus address
+# and its tracer dies ("Tracer caught signal 11"), the same way on every run of that machine.
+# Those blocks hold only the driver's pointers, whose allocations the suppressions cover anyway.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
@@ -59,28 +66,4 @@ done
 selection="^($(IFS='|'; echo "${suites[*]}"))[.]|^PluginClock[.]|^PassTimes[.]"
 
 # One CTest entry per test case, each in its own process: any finding fails that entry.
-if ctest --output-on-failure -j2 --timeout 600 -R "$selection"; then exit 0; fi
-
-# LeakSanitizer's exit-time check stops every thread with a ptrace tracer; now and then that
-# tracer itself crashes ("LeakSanitizer has encountered a fatal error") while Mesa's threads wind
-# down, after the test has passed and before any leak was looked at. Such an entry is run once
-# more, on its own; an entry with any finding, or a failed test, fails the run as it stands.
-tool_crashed=()
-while IFS=: read -r _ name; do
-  output="$(awk -v name="$name" '
-    $0 ~ /Testing: / && substr($0, index($0, "Testing: ") + 9) == name { on = 1; next }
-    on && /^<end of output>/ { exit }
-    on { print }' Testing/Temporary/LastTest.log)"
-  if grep -q "LeakSanitizer has encountered a fatal error" <<<"$output" &&
-     grep -q "^\[  PASSED  \]" <<<"$output" &&
-     ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|\[  FAILED  \]" <<<"$output"; then
-    tool_crashed+=("$name")
-  else
-    echo "test-sanitized: $name failed" >&2
-    exit 1
-  fi
-done < Testing/Temporary/LastTestsFailed.log
-[[ ${#tool_crashed[@]} -gt 0 ]] || exit 1
-echo "test-sanitized: the leak checker's tracer crashed after ${tool_crashed[*]}; running again"
-rerun="^($(printf '%s\n' "${tool_crashed[@]}" | sed 's/[.]/\\./g' | paste -sd'|'))\$"
-ctest --output-on-failure --timeout 600 -R "$rerun"
+ctest --output-on-failure -j2 --timeout 600 -R "$selection"
