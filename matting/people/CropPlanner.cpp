@@ -128,8 +128,11 @@ void CropPlanner::AssignSlots(const std::vector<CandidateTrack>& tracks) {
     waiting.clear();
     wholeFramePerson = false;
     const float shorter = static_cast<float>(std::min(width, height));
+    CropSlot& whole = slots[kWholeFrameSlot];
     for (const Group& group : groups) {
         if (SidePixels(group.view) >= shorter) {
+            // What of the whole frame's answer is theirs: the big people's boxes, with a margin.
+            whole.people = wholeFramePerson ? Union(whole.people, group.people) : group.people;
             wholeFramePerson = true;
             continue;
         }
@@ -281,7 +284,9 @@ void CropPlanner::Ran(const PlannedRun& run, const std::vector<CandidateTrack>& 
     CropSlot& slot = slots[run.slot];
     slot.hasResult = true;
     slot.resultView = run.view;
-    slot.resultPeople = run.slot == kWholeFrameSlot ? run.view : slot.people;
+    // The whole frame's answer is all a person's while nobody too big for a crop is followed (the
+    // first frame, a still picture); then only the big people's part.
+    slot.resultPeople = run.slot == kWholeFrameSlot && !wholeFramePerson ? run.view : slot.people;
     slot.refreshedFrame = frame;
     slot.resultLeadId = slot.leadId;
     slot.resultMemberCount = 0;

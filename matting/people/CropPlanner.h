@@ -40,6 +40,7 @@ struct CropSlot {
     int memberCount = 0;
     FrameBox view;                // the steady crop
     FrameBox people;              // its people's boxes now, with a margin: what of the crop is theirs
+                                  // (of the whole frame: its big people's)
     bool hasResult = false;
     FrameBox resultView;          // where the kept answer was read
     FrameBox resultPeople;        // `people` then: the part of the answer that is its people's

@@ -210,6 +210,30 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RunPlanning, ::testing::ValuesIn(kPlanCases),
                              return name;
                          });
 
+// The whole frame's answer is everyone's until somebody too big for a crop is followed; from
+// then on it is the big person's alone (their box with a margin), and the smaller person beside
+// them, whom their own crop reads, gets nothing of it (on a moving camera only an answer's own
+// people count: what the network says of a facade would be carried along the pan).
+TEST(RunPlanning, TheWholeFramesAnswerIsTheBigPersonsOnceOneIsFollowed) {
+    Simulation simulation;
+    simulation.Step({});
+    const CropSlot& whole = simulation.planner.Slots()[kWholeFrameSlot];
+    ASSERT_TRUE(whole.hasResult) << "the scan begins with the whole frame";
+    EXPECT_EQ(whole.resultPeople.x0, 0.0f);
+    EXPECT_EQ(whole.resultPeople.y0, 0.0f);
+    EXPECT_EQ(whole.resultPeople.x1, 1.0f);
+    EXPECT_EQ(whole.resultPeople.y1, 1.0f);
+
+    const FrameBox big = PersonAt(0.3f, 0.5f, 0.6f), small = PersonAt(0.88f, 0.4f, 0.15f);
+    for (int i = 0; i < 5; ++i) simulation.Step({big, small});
+    ASSERT_TRUE(simulation.planner.WholeFramePerson());
+    ASSERT_EQ(whole.refreshedFrame, simulation.frame - 1) << "read every frame";
+    EXPECT_TRUE(whole.resultPeople.Contains(big));
+    EXPECT_LT(whole.resultPeople.Width(), 0.5f) << "not the whole frame";
+    EXPECT_LE(IntersectionArea(whole.resultPeople, small), 0.0f) << "the small person's part comes from their crop";
+    EXPECT_TRUE(simulation.InRefreshedCrop(small, 1));
+}
+
 TEST(RunPlanning, CropsAreSquaresTwiceThePersonAndStaySteady) {
     Simulation simulation;
     for (int i = 0; i < 3; ++i) simulation.Step({PersonAt(0.3f, 0.4f, 0.1f)});
